@@ -1,0 +1,235 @@
+#include "commands.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "records.h"
+
+namespace devsim {
+
+namespace {
+
+// Longest wait or pause a command may ask for.
+constexpr long kMaxWaitMs = 600000;
+
+std::string first_word(const std::string& text, std::string* rest) {
+    std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) {
+        rest->clear();
+        return "";
+    }
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) {
+        rest->clear();
+        return text.substr(start);
+    }
+    *rest = text.substr(end + 1);
+    return text.substr(start, end - start);
+}
+
+bool parse_ms(const std::string& text, long* out) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    *out = std::atol(text.c_str());
+    return *out <= kMaxWaitMs;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+// Splits bytes into `count` pieces of nearly equal size (the first ones are
+// one byte longer), each followed by `pause_ms` except the last.
+std::vector<Piece> split_evenly(const Bytes& bytes, std::size_t count, int pause_ms) {
+    if (count < 1) count = 1;
+    if (count > bytes.size()) count = bytes.empty() ? 1 : bytes.size();
+    std::vector<Piece> pieces;
+    std::size_t base = bytes.size() / count, extra = bytes.size() % count, at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t len = base + (i < extra ? 1 : 0);
+        pieces.push_back(Piece{Bytes(bytes.begin() + at, bytes.begin() + at + len), i + 1 < count ? pause_ms : 0});
+        at += len;
+    }
+    return pieces;
+}
+
+}  // namespace
+
+const char* Commands::help_text() {
+    return "send TEXT | sendhex HEX | sendsplit MS PIECE|PIECE... | "
+           "record FAMILY|TYPE NUMBER [pieces=N] [pause=MS] [at=MMDDhhmm] | build FAMILY|TYPE NUMBER [at=MMDDhhmm] | "
+           "async <send command> | drain MS | rx | rxtext | clear | wait COUNT MS | waitfor MS TEXT | "
+           "lines | settings | dtr 0|1 | rts 0|1 | waitopen MS | waitclosed MS | now | sleep MS | echo TEXT | quit";
+}
+
+std::string Commands::run_send(const std::string& verb, const std::string& args, bool wait) {
+    std::vector<Piece> pieces;
+    std::string reply_text;
+    if (verb == "send") {
+        auto bytes = decode_escaped(args);
+        if (!bytes) return "ERR bad escape in text";
+        pieces.push_back(Piece{*bytes, 0});
+        reply_text = std::to_string(bytes->size());
+    } else if (verb == "sendhex") {
+        auto bytes = decode_hex(args);
+        if (!bytes) return "ERR bad hex";
+        pieces.push_back(Piece{*bytes, 0});
+        reply_text = std::to_string(bytes->size());
+    } else if (verb == "sendsplit") {
+        std::string rest;
+        long pause = 0;
+        if (!parse_ms(first_word(args, &rest), &pause)) return "ERR usage: sendsplit PAUSE_MS PIECE|PIECE...";
+        std::size_t total = 0;
+        for (const std::string& p : split_pieces(rest)) {
+            auto bytes = decode_escaped(p);
+            if (!bytes) return "ERR bad escape in piece";
+            total += bytes->size();
+            pieces.push_back(Piece{*bytes, static_cast<int>(pause)});
+        }
+        pieces.back().pause_after_ms = 0;
+        reply_text = std::to_string(total) + " in " + std::to_string(pieces.size()) + " pieces";
+    } else {  // record
+        std::vector<std::string> w = words(args);
+        if (w.size() < 2) return "ERR usage: record FAMILY|TYPE NUMBER [pieces=N] [pause=MS] [at=MMDDhhmm]";
+        auto family = parse_family(w[0]);
+        if (!family) return "ERR unknown family or type " + w[0];
+        std::string number = w[1] == "-" ? "" : w[1];
+        long count = 1, pause = 0;
+        Stamp stamp = stamp_now();
+        for (std::size_t i = 2; i < w.size(); ++i) {
+            const std::string& o = w[i];
+            if (o.rfind("pieces=", 0) == 0 && parse_ms(o.substr(7), &count) && count >= 1 && count <= 1000) continue;
+            if (o.rfind("pause=", 0) == 0 && parse_ms(o.substr(6), &pause)) continue;
+            if (o.rfind("at=", 0) == 0 && parse_stamp(o.substr(3))) {
+                stamp = *parse_stamp(o.substr(3));
+                continue;
+            }
+            return "ERR bad option " + o;
+        }
+        Bytes record = build_record(*family, number, stamp);
+        pieces = split_evenly(record, static_cast<std::size_t>(count), static_cast<int>(pause));
+        reply_text = encode_escaped(record);
+    }
+    if (!device_.send(std::move(pieces), wait)) return "ERR sending timed out";
+    return "OK " + reply_text;
+}
+
+std::string Commands::run(const std::string& raw_line) {
+    std::string line = raw_line;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    std::string args;
+    std::string verb = first_word(line, &args);
+
+    if (verb.empty() || verb[0] == '#') return "OK";
+    if (verb == "help") return std::string("OK ") + help_text();
+    if (verb == "quit") {
+        quit_ = true;
+        return "OK bye";
+    }
+    if (verb == "now") return "OK " + std::to_string(device_.now_ms());
+    if (verb == "echo") return "OK " + args;
+
+    if (verb == "send" || verb == "sendhex" || verb == "sendsplit" || verb == "record")
+        return run_send(verb, args, true);
+    if (verb == "async") {
+        std::string inner_args;
+        std::string inner = first_word(args, &inner_args);
+        if (inner != "send" && inner != "sendhex" && inner != "sendsplit" && inner != "record")
+            return "ERR async takes send, sendhex, sendsplit or record";
+        return run_send(inner, inner_args, false);
+    }
+    if (verb == "build") {
+        std::vector<std::string> w = words(args);
+        if (w.size() < 2 || w.size() > 3) return "ERR usage: build FAMILY|TYPE NUMBER [at=MMDDhhmm]";
+        auto family = parse_family(w[0]);
+        if (!family) return "ERR unknown family or type " + w[0];
+        Stamp stamp = stamp_now();
+        if (w.size() == 3) {
+            auto s = w[2].rfind("at=", 0) == 0 ? parse_stamp(w[2].substr(3)) : std::nullopt;
+            if (!s) return "ERR bad option " + w[2];
+            stamp = *s;
+        }
+        return "OK " + encode_escaped(build_record(*family, w[1] == "-" ? "" : w[1], stamp));
+    }
+
+    long ms = 0;
+    if (verb == "drain") {
+        if (!parse_ms(args, &ms)) return "ERR usage: drain MS";
+        return device_.drain(static_cast<int>(ms)) ? "OK" : "ERR timeout";
+    }
+    if (verb == "sleep") {
+        if (!parse_ms(args, &ms)) return "ERR usage: sleep MS";
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return "OK";
+    }
+
+    if (verb == "clear") {
+        device_.rx_clear();
+        return "OK";
+    }
+    if (verb == "rx") {
+        // "OK <total bytes>" then one "<ms>:<hex>" per chunk as it arrived.
+        std::string out;
+        std::size_t total = 0;
+        for (const RxChunk& c : device_.rx_chunks()) {
+            out += " " + std::to_string(c.time_ms) + ":" + encode_hex(c.bytes);
+            total += c.bytes.size();
+        }
+        return "OK " + std::to_string(total) + out;
+    }
+    if (verb == "rxtext") {
+        Bytes all;
+        for (const RxChunk& c : device_.rx_chunks()) all.insert(all.end(), c.bytes.begin(), c.bytes.end());
+        return "OK " + encode_escaped(all);
+    }
+    if (verb == "wait") {
+        std::vector<std::string> w = words(args);
+        long count = 0;
+        if (w.size() != 2 || !parse_ms(w[0], &count) || !parse_ms(w[1], &ms)) return "ERR usage: wait COUNT MS";
+        bool ok = device_.wait_rx_size(static_cast<std::size_t>(count), static_cast<int>(ms));
+        return (ok ? "OK " : "ERR timeout ") + std::to_string(device_.rx_size());
+    }
+    if (verb == "waitfor") {
+        std::string text;
+        if (!parse_ms(first_word(args, &text), &ms)) return "ERR usage: waitfor MS TEXT";
+        auto needle = decode_escaped(text);
+        if (!needle || needle->empty()) return "ERR bad text";
+        auto t = device_.wait_rx_contains(*needle, static_cast<int>(ms));
+        return t ? "OK " + std::to_string(*t) : "ERR timeout";
+    }
+
+    if (verb == "lines") {
+        HostLines l = device_.lines();
+        return "OK open=" + std::to_string(l.open) + " dtr=" + std::to_string(l.dtr) + " rts=" + std::to_string(l.rts) +
+               " devdtr=" + std::to_string(l.device_dtr) + " devrts=" + std::to_string(l.device_rts);
+    }
+    if (verb == "dtr" || verb == "rts") {
+        if (args != "0" && args != "1") return "ERR usage: " + verb + " 0|1";
+        if (verb == "dtr") device_.set_dtr(args == "1");
+        else device_.set_rts(args == "1");
+        return "OK";
+    }
+    if (verb == "settings") {
+        cable_settings s{};
+        std::uint32_t count = device_.host_settings(s);
+        if (count == 0) return "OK sets=0";
+        return "OK baud=" + std::to_string(s.baud) + " data=" + std::to_string(s.data_bits) +
+               " parity=" + std::string(1, static_cast<char>(s.parity)) + " stop=" + std::to_string(s.stop_bits) +
+               " rtscts=" + std::to_string(s.rtscts) + " sets=" + std::to_string(count);
+    }
+    if (verb == "waitopen" || verb == "waitclosed") {
+        if (!parse_ms(args, &ms)) return "ERR usage: " + verb + " MS";
+        return device_.wait_host_open(verb == "waitopen", static_cast<int>(ms)) ? "OK" : "ERR timeout";
+    }
+    return "ERR unknown command " + verb;
+}
+
+}  // namespace devsim

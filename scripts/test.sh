@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs every test: native unit tests (sanitizers), the static checks of the 32-bit
+# deliverables, and the Wine tests of the x86_64 build. Sets the machine up first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/setup.sh
+
+jobs=$(nproc)
+status=0
+
+step() { echo; echo "=== $*"; }
+
+step "native: portable core, unit tests"
+cmake --preset native >/dev/null
+cmake --build build/native -j"$jobs"
+ctest --preset native -j"$jobs" || status=1
+
+step "win32: deliverables, static checks"
+cmake --preset win32 >/dev/null
+cmake --build build/win32 -j"$jobs"
+ctest --preset win32 || status=1
+
+step "win64: the same sources under Wine"
+cmake --preset win64 >/dev/null
+cmake --build build/win64 -j"$jobs"
+source scripts/wine-env.sh
+export TP_HEADLESS=${TP_HEADLESS:-1}
+trap tp_wine_down EXIT
+tp_wine_up "$root/build/win64"
+ctest --preset win64 || status=1
+
+echo
+if [ $status -eq 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi
+exit $status

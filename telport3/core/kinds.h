@@ -1,0 +1,43 @@
+// The device kinds table and the grouping of type codes into families.
+// Portable: no Windows headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "telport3_types.h"
+
+namespace tp {
+
+// Families share port settings, framing and parser (serial) or a driver (USB).
+enum class Family { None, ND, NDA, FSK, ALEXON, INS, Aterm, MN128, USB, ITMUX };
+
+Family FamilyOf(int32_t typeCode);
+bool IsSerial(Family family);
+const char *FamilyName(Family family);
+
+struct KindRow {
+    const char *name; // Shift-JIS
+    int32_t typeCode;
+    int32_t historyCount;
+    int32_t dialFlags;
+    int32_t usbFlag;
+};
+
+constexpr size_t kKindRowCount = 48;
+constexpr size_t kBasicKindCount = 46; // rows 46 and 47 only in extended mode
+
+// The table in the order hosts list it.
+const KindRow (&KindRows())[kKindRowCount];
+
+// Number of kinds reported for a GetKinds2 mode (1: all, other: the first 46).
+size_t KindCount(int32_t mode);
+
+// Writes KindCount(mode) zero-padded records to out.
+void FillKindRecords(int32_t mode, TKindRecord *out);
+
+// "COM" and one decimal digit, zero-terminated, into out[10]. Ports outside 0..9
+// have no name: returns false and leaves out empty.
+bool FormPortName(int32_t port, char (&out)[10]);
+
+} // namespace tp

@@ -1,0 +1,32 @@
+// The library-wide table of the two line slots.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+class TRecvThread;
+class TRecvUSBThread;
+class TRecvITMUXThread;
+
+struct LineSlot {
+    TRecvThread *RecvThread;       // serial families: owns the COM port handle
+    TRecvUSBThread *USBThread;     // USB family
+    TRecvITMUXThread *ITMUXThread; // ITMUX family
+    int32_t TypeCode;              // type given to the last open of this index, whatever its result
+};
+
+extern LineSlot LineTable[2];
+
+// A slot holds an open line while one of its thread fields is set.
+inline bool SlotIsOpen(const LineSlot &slot)
+{
+    return slot.RecvThread || slot.USBThread || slot.ITMUXThread;
+}
+
+inline bool ValidLineIndex(int32_t index) { return index == 0 || index == 1; }
+
+// The thread that loaded the library. A close performed on it keeps delivering
+// messages sent to it while it waits for a receive thread, which may be blocked in
+// SendMessage to one of this thread's windows.
+DWORD LoaderThreadId();

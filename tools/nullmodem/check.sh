@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# check.sh - proves the virtual null-modem cable and the device simulator
+# under Wine: a Windows program (check/cable_check.cpp) drives COM3 while
+# devsim plays the device on the other end, then the shell checks that a
+# killed holder or a killed wineserver does not leave the port blocked and
+# that stopping leaves nothing running.
+#
+# Prints "ok - ..." / "FAIL - ..." lines and ends with "N passed, N failed";
+# exits 0 only if nothing failed.
+#
+# Environment (all optional):
+#   CABLE_CHECK_DIR   work directory (default /tmp/cable-check-<uid>); the
+#                     Wine prefix in it is kept between runs
+#   NULLMODEM_BIN     directory with libnullmodem_preload.so and cablectl
+#   DEVSIM            devsim executable
+#   CABLE_CHECK_EXE   cable_check.exe (x86_64 Windows)
+# What is not given is built into the work directory.
+set -uo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+tools="$(dirname "$here")"
+work="${CABLE_CHECK_DIR:-/tmp/cable-check-$(id -u)}"
+mkdir -p "$work/bin"
+work="$(cd "$work" && pwd)"
+
+WINE64=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+export WINEPREFIX="$work/prefix"
+export WINEDEBUG=-all
+
+passed=0
+failed=0
+ok() { passed=$((passed + 1)); echo "ok - $1"; }
+fail() { failed=$((failed + 1)); echo "FAIL - $1${2:+: $2}"; }
+# expect NAME COMMAND...: passes if the command succeeds.
+expect() { local name="$1"; shift; if "$@"; then ok "$name"; else fail "$name"; fi; }
+finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
+
+# ---- build what was not given ------------------------------------------------
+build() {
+  if [ -z "${NULLMODEM_BIN:-}" ]; then
+    export NULLMODEM_BIN="$work/bin"
+    cc -std=c11 -O2 -Wall -U_FORTIFY_SOURCE -fPIC -shared -fvisibility=hidden \
+      -o "$NULLMODEM_BIN/libnullmodem_preload.so" "$here/nullmodem_preload.c" -ldl || return 1
+    cc -std=c11 -O2 -Wall -o "$NULLMODEM_BIN/cablectl" "$here/cablectl.c" || return 1
+  fi
+  if [ -z "${DEVSIM:-}" ]; then
+    DEVSIM="$work/bin/devsim"
+    g++ -std=c++17 -O2 -Wall -pthread -o "$DEVSIM" "$tools"/devsim/{main,device,commands,server,records,escape}.cpp || return 1
+  fi
+  if [ -z "${CABLE_CHECK_EXE:-}" ]; then
+    CABLE_CHECK_EXE="$work/bin/cable_check.exe"
+    x86_64-w64-mingw32-g++ -std=c++17 -O2 -Wall -static -o "$CABLE_CHECK_EXE" "$here/check/cable_check.cpp" -lws2_32 || return 1
+  fi
+}
+if build; then ok "build the preload library, cablectl, devsim and cable_check.exe"; else fail "build"; finish; fi
+
+# ---- cleanup, also on failure ------------------------------------------------
+devsim_pid=""
+holder_pid=""
+cleanup() {
+  [ -n "$holder_pid" ] && kill -KILL "$holder_pid" 2>/dev/null
+  [ -n "$devsim_pid" ] && kill -TERM "$devsim_pid" 2>/dev/null
+  timeout 20 "$WINESERVER" -k 2>/dev/null
+  "$here/cable.sh" stop --dir "$work/cable" >/dev/null 2>&1
+  [ -n "$devsim_pid" ] && kill -KILL "$devsim_pid" 2>/dev/null
+  true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# ---- the Wine prefix (kept between runs) -------------------------------------
+timeout 20 "$WINESERVER" -k 2>/dev/null
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "creating the Wine prefix $WINEPREFIX"
+  timeout 180 "$WINE64" wineboot -i >"$work/wineboot.log" 2>&1
+  timeout 60 "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$work/wineboot.log" 2>&1
+  timeout 20 "$WINESERVER" -k 2>/dev/null
+fi
+expect "the Wine prefix exists" test -f "$WINEPREFIX/system.reg"
+
+# ---- cable, simulator, wineserver ------------------------------------------
+if ! "$here/cable.sh" start --dir "$work/cable" --prefix "$WINEPREFIX" --com 3 --max-seconds 900 >"$work/cable.env"; then
+  fail "cable.sh start"; finish
+fi
+# shellcheck disable=SC1091
+source "$work/cable.env"
+ok "cable.sh start: host $NULLMODEM_HOST_PTY as COM3, device $NULLMODEM_DEVICE_PTY"
+expect "COM3 in the prefix points at the host pty" test "$(readlink "$WINEPREFIX/dosdevices/com3")" = "$NULLMODEM_HOST_PTY"
+
+rm -f "$work/devsim.port"
+"$DEVSIM" --state "$NULLMODEM_STATE" --port 0 --port-file "$work/devsim.port" --max-seconds 900 \
+  --log "$work/devsim.log" </dev/null >"$work/devsim.out" 2>&1 &
+devsim_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/devsim.port" ] && break; sleep 0.05; done
+control_port="$(cat "$work/devsim.port" 2>/dev/null)"
+if [ -z "$control_port" ]; then cat "$work/devsim.out"; fail "devsim starts"; finish; fi
+ok "devsim listens on 127.0.0.1:$control_port"
+
+second="$(timeout 10 "$DEVSIM" --state "$NULLMODEM_STATE" --max-seconds 5 </dev/null 2>&1)"
+rc=$?
+if [ "$rc" -eq 1 ] && grep -q "in use" <<<"$second"; then ok "a second devsim on the same cable is refused"
+else fail "a second devsim on the same cable is refused" "exit $rc: $second"; fi
+
+start_wineserver() {
+  LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" timeout 20 "$WINESERVER" -p
+}
+wine_run() { # seconds args...
+  local secs="$1"; shift
+  LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" timeout "$secs" "$WINE64" "$CABLE_CHECK_EXE" "$@"
+}
+start_wineserver
+
+# ---- the Windows-side checks ---------------------------------------------------
+wine_run 240 all "$control_port" COM3 | tee "$work/check.log"
+summary="$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$work/check.log" | tail -1)"
+if [ -z "$summary" ]; then
+  fail "cable_check.exe all ran to its end"
+else
+  passed=$((passed + ${summary%% passed*}))
+  f="${summary#*passed, }"; failed=$((failed + ${f%% failed}))
+fi
+
+# ---- holders that die do not block the port ----------------------------------
+# A Windows program holding COM3 and then killed: wineserver closes its handle.
+LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" \
+  "$WINE64" "$CABLE_CHECK_EXE" hold 40 COM3 >"$work/hold.out" 2>&1 &
+holder_pid=$!
+for _ in $(seq 1 200); do grep -q HOLDING "$work/hold.out" && break; sleep 0.1; done
+expect "a holder process opens COM3" grep -q HOLDING "$work/hold.out"
+out="$(wine_run 60 tryopen COM3)"
+expect "another process gets ACCESS_DENIED while the holder runs" test "$out" = "ACCESS_DENIED"
+kill -KILL "$holder_pid" 2>/dev/null; wait "$holder_pid" 2>/dev/null; holder_pid=""
+out=""
+for _ in $(seq 1 10); do out="$(wine_run 60 tryopen COM3)"; [ "$out" = "OPEN_OK" ] && break; sleep 0.5; done
+expect "after the holder is killed COM3 opens again" test "$out" = "OPEN_OK"
+
+# A wineserver killed while it holds the port: the state file still names it,
+# but a dead owner holds nothing.
+LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" \
+  "$WINE64" "$CABLE_CHECK_EXE" hold 40 COM3 >"$work/hold2.out" 2>&1 &
+holder_pid=$!
+for _ in $(seq 1 200); do grep -q HOLDING "$work/hold2.out" && break; sleep 0.1; done
+owner="$("$NULLMODEM_CABLECTL" show "$NULLMODEM_STATE" | sed -n 's/^host .* owner=\([0-9]*\) .*/\1/p')"
+if [ -n "$owner" ] && [ "$owner" -gt 0 ] && tr '\0' ' ' <"/proc/$owner/cmdline" 2>/dev/null | grep -q wineserver; then
+  ok "the state file names wineserver ($owner) as the holder"
+  kill -KILL "$owner"
+  for _ in $(seq 1 50); do [ -d "/proc/$owner" ] || break; sleep 0.1; done
+  kill -KILL "$holder_pid" 2>/dev/null; wait "$holder_pid" 2>/dev/null; holder_pid=""
+  expect "cablectl shows the host end free after wineserver died" \
+    bash -c '"$0" show "$1" | grep -q "^host .* open=0 "' "$NULLMODEM_CABLECTL" "$NULLMODEM_STATE"
+  start_wineserver
+  out="$(wine_run 60 tryopen COM3)"
+  expect "a new wineserver opens COM3" test "$out" = "OPEN_OK"
+else
+  fail "the state file names wineserver as the holder" "owner '$owner'"
+  kill -KILL "$holder_pid" 2>/dev/null; holder_pid=""
+fi
+
+# ---- stopping leaves nothing behind -------------------------------------------
+reply=""
+if exec 3<>"/dev/tcp/127.0.0.1/$control_port"; then
+  echo quit >&3
+  read -r -t 5 reply <&3
+  exec 3<&-
+fi
+expect "devsim answers quit" test "${reply%$'\r'}" = "OK bye"
+for _ in $(seq 1 50); do kill -0 "$devsim_pid" 2>/dev/null || break; sleep 0.1; done
+expect "devsim exits after quit" bash -c '! kill -0 "$0" 2>/dev/null' "$devsim_pid"
+wait "$devsim_pid" 2>/dev/null; devsim_pid=""
+
+socat_pid="$(cat "$work/cable/socat.pid" 2>/dev/null)"
+timeout 20 "$WINESERVER" -k 2>/dev/null
+"$here/cable.sh" stop --dir "$work/cable" >/dev/null 2>&1
+sleep 0.2
+expect "cable.sh stop ends socat" bash -c '[ -n "$0" ] && ! kill -0 "$0" 2>/dev/null' "$socat_pid"
+expect "cable.sh stop removes the COM3 link and the state file" \
+  bash -c '[ ! -e "$0/dosdevices/com3" ] && [ ! -L "$0/dosdevices/com3" ] && [ ! -e "$1" ]' "$WINEPREFIX" "$NULLMODEM_STATE"
+
+finish

@@ -1,0 +1,106 @@
+#include "monitor_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "telport3_types.h"
+
+namespace {
+
+bool ParseInt(const std::string &text, long min, long max, int32_t &out)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < min || value > max)
+        return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+} // namespace
+
+const char *MonitorUsage()
+{
+    return "usage: telport-monitor [--type CODE [--port N] [--line 0|1] [--cti 0|1] [--seconds N]]\n"
+           "                       [--extended] [--help]\n"
+           "  Prints the library version and its device kinds. With --type, opens that kind\n"
+           "  on COM<port> (default 1) as line 0 or 1 and prints every notification until\n"
+           "  Ctrl+C or end of input (or for N seconds with --seconds), then closes the line.\n"
+           "  --cti     set-up command form for INS and Aterm devices (default 1)\n"
+           "  --extended  list all 48 kinds instead of 46\n";
+}
+
+bool ParseMonitorOptions(const std::vector<std::string> &args, MonitorOptions &options,
+                         std::string &error)
+{
+    struct IntOption {
+        const char *name;
+        int32_t *target;
+        long min, max;
+    };
+    const IntOption intOptions[] = {
+        {"--type", &options.type, INT32_MIN, INT32_MAX},
+        {"--port", &options.port, 0, 9},
+        {"--line", &options.line, 0, 1},
+        {"--cti", &options.ctiSet, 0, 1},
+        {"--seconds", &options.seconds, 0, 86400},
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg == "--help" || arg == "-h" || arg == "/?") {
+            options.help = true;
+            continue;
+        }
+        if (arg == "--extended") {
+            options.kindsMode = 1;
+            continue;
+        }
+        const IntOption *match = nullptr;
+        for (const IntOption &o : intOptions)
+            if (arg == o.name)
+                match = &o;
+        if (!match) {
+            error = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = arg + " needs a value";
+            return false;
+        }
+        const std::string &value = args[++i];
+        if (!ParseInt(value, match->min, match->max, *match->target)) {
+            error = "bad value '" + value + "' for " + arg + " (" + std::to_string(match->min) +
+                    " to " + std::to_string(match->max) + ")";
+            return false;
+        }
+        if (match->target == &options.type)
+            options.listOnly = false;
+    }
+    if (options.listOnly && options.seconds >= 0) {
+        error = "--seconds needs --type";
+        return false;
+    }
+    return true;
+}
+
+const char *OpenResultText(int32_t code)
+{
+    switch (code) {
+    case TP_OPEN_OK: return "open, receive thread running";
+    case TP_OPEN_PORT_FAILED: return "opening the COM port failed (absent or in use)";
+    case TP_OPEN_QUEUE_FAILED: return "setting the port's queue sizes failed";
+    case TP_OPEN_TIMEOUTS_FAILED: return "setting the port's time-outs failed";
+    case TP_OPEN_GETSTATE_FAILED: return "reading the port's settings failed";
+    case TP_OPEN_SETSTATE_FAILED: return "applying the port's settings failed";
+    case TP_OPEN_EVENTMASK_FAILED: return "setting the port's event mask failed";
+    case TP_OPEN_DTR_FAILED: return "raising DTR failed";
+    case TP_OPEN_UNSUPPORTED: return "the type code is not supported";
+    case TP_OPEN_BAD_LINE: return "the line index is not 0 or 1";
+    case TP_OPEN_LINE_BUSY: return "the line is already open";
+    case TP_OPEN_USB_DRIVER_MISSING: return "a USB driver file is missing";
+    default: return "unknown result";
+    }
+}

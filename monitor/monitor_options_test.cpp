@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "monitor_options.h"
+
+namespace {
+
+TEST(MonitorOptions, GoodCommandLines)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool listOnly;
+        int32_t type, port, line, cti, mode, seconds;
+    };
+    const Case cases[] = {
+        {{}, true, 0, 1, 0, 1, 0, -1},
+        {{"--extended"}, true, 0, 1, 0, 1, 1, -1},
+        {{"--type", "2", "--port", "3"}, false, 2, 3, 0, 1, 0, -1},
+        {{"--type", "18", "--port", "4", "--line", "1", "--cti", "0", "--seconds", "30"},
+         false, 18, 4, 1, 0, 0, 30},
+        {{"--type", "-5"}, false, -5, 1, 0, 1, 0, -1}, // the library answers bad codes itself
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        MonitorOptions o;
+        std::string error;
+        ASSERT_TRUE(ParseMonitorOptions(c.args, o, error)) << error;
+        EXPECT_EQ(o.listOnly, c.listOnly);
+        EXPECT_EQ(o.type, c.type);
+        EXPECT_EQ(o.port, c.port);
+        EXPECT_EQ(o.line, c.line);
+        EXPECT_EQ(o.ctiSet, c.cti);
+        EXPECT_EQ(o.kindsMode, c.mode);
+        EXPECT_EQ(o.seconds, c.seconds);
+    }
+}
+
+TEST(MonitorOptions, BadCommandLinesSayWhy)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {{"--typo", "2"}, "unknown option '--typo'"},
+        {{"--type"}, "--type needs a value"},
+        {{"--type", "two"}, "bad value 'two' for --type"},
+        {{"--type", "2", "--port", "10"}, "bad value '10' for --port (0 to 9)"},
+        {{"--type", "2", "--line", "2"}, "bad value '2' for --line (0 to 1)"},
+        {{"--type", "2", "--cti", "1x"}, "bad value '1x' for --cti"},
+        {{"--seconds", "5"}, "--seconds needs --type"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        MonitorOptions o;
+        std::string error;
+        EXPECT_FALSE(ParseMonitorOptions(c.args, o, error));
+        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+    }
+}
+
+} // namespace

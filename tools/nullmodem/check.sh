@@ -35,6 +35,20 @@ fail() { failed=$((failed + 1)); echo "FAIL - $1${2:+: $2}"; }
 # expect NAME COMMAND...: passes if the command succeeds.
 expect() { local name="$1"; shift; if "$@"; then ok "$name"; else fail "$name"; fi; }
 finish() { echo "$passed passed, $failed failed"; [ "$failed" -eq 0 ]; exit $?; }
+# alive PID: running and not a zombie (exited processes may linger as zombies here).
+alive() { [ -n "$1" ] && [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat"; }
+# Wine processes (their executable lies in /usr/lib/wine) of our private
+# prefix, found by their WINEPREFIX; used to end what a killed wineserver
+# leaves behind.  devsim and socat inherit WINEPREFIX too, hence the
+# executable test.
+prefix_pids() {
+  local p exe
+  for p in /proc/[0-9]*; do
+    exe="$(readlink "$p/exe" 2>/dev/null)" || continue
+    case "$exe" in /usr/lib/wine/*) ;; *) continue ;; esac
+    { tr '\0' '\n' <"$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX"; } 2>/dev/null && echo "${p#/proc/}"
+  done
+}
 
 # ---- build what was not given ------------------------------------------------
 build() {
@@ -62,6 +76,7 @@ cleanup() {
   [ -n "$holder_pid" ] && kill -KILL "$holder_pid" 2>/dev/null
   [ -n "$devsim_pid" ] && kill -TERM "$devsim_pid" 2>/dev/null
   timeout 20 "$WINESERVER" -k 2>/dev/null
+  for p in $(prefix_pids); do [ "$p" != "$$" ] && kill -KILL "$p" 2>/dev/null; done
   "$here/cable.sh" stop --dir "$work/cable" >/dev/null 2>&1
   [ -n "$devsim_pid" ] && kill -KILL "$devsim_pid" 2>/dev/null
   true
@@ -102,12 +117,19 @@ rc=$?
 if [ "$rc" -eq 1 ] && grep -q "in use" <<<"$second"; then ok "a second devsim on the same cable is refused"
 else fail "a second devsim on the same cable is refused" "exit $rc: $second"; fi
 
+# The first program of a wineserver session starts Wine's services, which
+# inherit its descriptors and live as long as the server: start them from a
+# warm-up run writing to a file, so no later pipe is held open by them.
 start_wineserver() {
   LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" timeout 20 "$WINESERVER" -p
+  LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" timeout 120 "$WINE64" wineboot \
+    </dev/null >>"$work/wine-warmup.log" 2>&1
 }
+# Wine's console turns "\n" into "\r\n"; the checks compare plain lines.
 wine_run() { # seconds args...
   local secs="$1"; shift
-  LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" timeout "$secs" "$WINE64" "$CABLE_CHECK_EXE" "$@"
+  LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" timeout "$secs" "$WINE64" "$CABLE_CHECK_EXE" "$@" \
+    </dev/null | tr -d '\r'
 }
 start_wineserver
 
@@ -124,7 +146,7 @@ fi
 # ---- holders that die do not block the port ----------------------------------
 # A Windows program holding COM3 and then killed: wineserver closes its handle.
 LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" \
-  "$WINE64" "$CABLE_CHECK_EXE" hold 40 COM3 >"$work/hold.out" 2>&1 &
+  "$WINE64" "$CABLE_CHECK_EXE" hold 40 COM3 </dev/null >"$work/hold.out" 2>&1 &
 holder_pid=$!
 for _ in $(seq 1 200); do grep -q HOLDING "$work/hold.out" && break; sleep 0.1; done
 expect "a holder process opens COM3" grep -q HOLDING "$work/hold.out"
@@ -138,15 +160,16 @@ expect "after the holder is killed COM3 opens again" test "$out" = "OPEN_OK"
 # A wineserver killed while it holds the port: the state file still names it,
 # but a dead owner holds nothing.
 LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" \
-  "$WINE64" "$CABLE_CHECK_EXE" hold 40 COM3 >"$work/hold2.out" 2>&1 &
+  "$WINE64" "$CABLE_CHECK_EXE" hold 40 COM3 </dev/null >"$work/hold2.out" 2>&1 &
 holder_pid=$!
 for _ in $(seq 1 200); do grep -q HOLDING "$work/hold2.out" && break; sleep 0.1; done
 owner="$("$NULLMODEM_CABLECTL" show "$NULLMODEM_STATE" | sed -n 's/^host .* owner=\([0-9]*\) .*/\1/p')"
 if [ -n "$owner" ] && [ "$owner" -gt 0 ] && tr '\0' ' ' <"/proc/$owner/cmdline" 2>/dev/null | grep -q wineserver; then
   ok "the state file names wineserver ($owner) as the holder"
   kill -KILL "$owner"
-  for _ in $(seq 1 50); do [ -d "/proc/$owner" ] || break; sleep 0.1; done
+  for _ in $(seq 1 50); do alive "$owner" || break; sleep 0.1; done
   kill -KILL "$holder_pid" 2>/dev/null; wait "$holder_pid" 2>/dev/null; holder_pid=""
+  for p in $(prefix_pids); do [ "$p" != "$$" ] && kill -KILL "$p" 2>/dev/null; done
   expect "cablectl shows the host end free after wineserver died" \
     bash -c '"$0" show "$1" | grep -q "^host .* open=0 "' "$NULLMODEM_CABLECTL" "$NULLMODEM_STATE"
   start_wineserver
@@ -165,15 +188,15 @@ if exec 3<>"/dev/tcp/127.0.0.1/$control_port"; then
   exec 3<&-
 fi
 expect "devsim answers quit" test "${reply%$'\r'}" = "OK bye"
-for _ in $(seq 1 50); do kill -0 "$devsim_pid" 2>/dev/null || break; sleep 0.1; done
-expect "devsim exits after quit" bash -c '! kill -0 "$0" 2>/dev/null' "$devsim_pid"
+for _ in $(seq 1 50); do alive "$devsim_pid" || break; sleep 0.1; done
+if alive "$devsim_pid"; then fail "devsim exits after quit"; else ok "devsim exits after quit"; fi
 wait "$devsim_pid" 2>/dev/null; devsim_pid=""
 
 socat_pid="$(cat "$work/cable/socat.pid" 2>/dev/null)"
 timeout 20 "$WINESERVER" -k 2>/dev/null
 "$here/cable.sh" stop --dir "$work/cable" >/dev/null 2>&1
 sleep 0.2
-expect "cable.sh stop ends socat" bash -c '[ -n "$0" ] && ! kill -0 "$0" 2>/dev/null' "$socat_pid"
+if [ -n "$socat_pid" ] && ! alive "$socat_pid"; then ok "cable.sh stop ends socat"; else fail "cable.sh stop ends socat" "pid '$socat_pid'"; fi
 expect "cable.sh stop removes the COM3 link and the state file" \
   bash -c '[ ! -e "$0/dosdevices/com3" ] && [ ! -L "$0/dosdevices/com3" ] && [ ! -e "$1" ]' "$WINEPREFIX" "$NULLMODEM_STATE"
 

@@ -308,7 +308,14 @@ EXPORT int tcsetattr(int fd, int action, const struct termios *t)
     eight.c_cflag &= ~(tcflag_t)(CSIZE | PARENB | PARODD | CMSPAR);
     eight.c_cflag |= CS8;
     int result = real_tcsetattr_p(fd, action, &eight);
-    if (result == 0) record_settings(end, t, substituted);
+    if (result == 0) {
+        record_settings(end, t, substituted);
+        /* With RTS/CTS flow control the driver drives RTS itself and holds
+         * it high while its receive buffer has room, which on a pty is
+         * always: a program that asks for the handshake sees RTS raised, as
+         * with RTS_CONTROL_HANDSHAKE on Windows. */
+        if (t->c_cflag & CRTSCTS) cable_lines_raise(g_state, end, CABLE_LINE_RTS);
+    }
     return result;
 }
 

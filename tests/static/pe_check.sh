@@ -29,5 +29,14 @@ while read -r dll; do
   grep -qiP "$allowed" <<<"$dll" || say_fail "imports non-system DLL $dll"
 done < <(awk '/DLL Name:/{print $3}' <<<"$dump")
 
+# Functions that Windows XP lacks and that toolchains or careless code pull in; any of
+# them in the import table stops the program from loading there.
+post_xp='^(GetTickCount64|InitializeSRWLock|AcquireSRWLock(Exclusive|Shared)|ReleaseSRWLock(Exclusive|Shared)|TryAcquireSRWLock.*|InitializeConditionVariable|SleepConditionVariable(CS|SRW)|WakeConditionVariable|WakeAllConditionVariable|InitOnce.*|CreateEventEx[AW]|CreateMutexEx[AW]|CreateSemaphoreEx[AW]|GetFileInformationByHandleEx|SetFileInformationByHandle|CompareStringEx|LCMapStringEx|GetLocaleInfoEx|GetUserDefaultLocaleName|FlsAlloc|FlsFree|FlsGetValue|FlsSetValue|GetFinalPathNameByHandle[AW]|CreateSymbolicLink[AW]|QueryFullProcessImageName[AW]|GetErrorMode|CancelIoEx|CancelSynchronousIo|GetQueuedCompletionStatusEx|SetThreadErrorMode|GetThreadErrorMode|GetCurrentProcessorNumber|RegGetValue[AW]|RegDeleteTree[AW]|TaskDialog.*|SHGetKnownFolderPath|ChangeWindowMessageFilter|SetProcessDPIAware|GetSystemTimePreciseAsFileTime|CreateFile2|GetOverlappedResultEx)$'
+imports=$(sed -n '/DLL Name:/,/^$/p' <<<"$dump" | awk 'NF>=3 && $1 ~ /^[0-9a-f]+$/ {print $3}')
+while read -r fn; do
+  [ -z "$fn" ] && continue
+  grep -qE "$post_xp" <<<"$fn" && say_fail "imports $fn, which Windows XP does not have"
+done <<<"$imports"
+
 if [ $fail -eq 0 ]; then echo "PE check passed: $file"; fi
 exit $fail

@@ -1,0 +1,27 @@
+#include "file_store.h"
+
+namespace lintest {
+
+IniFile LoadIniFile(FileOps &ops, const std::wstring &path)
+{
+    std::string bytes;
+    if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes))
+        return IniFile();
+    return IniFile::Parse(bytes);
+}
+
+bool ReplaceFileContents(FileOps &ops, const std::wstring &path, const std::string &bytes)
+{
+    const std::wstring temp = path + L".tmp";
+    if (ops.WriteNew(temp, bytes) && ops.Replace(temp, path))
+        return true;
+    ops.Remove(temp);
+    return false;
+}
+
+bool SaveIniFile(FileOps &ops, const std::wstring &path, const IniFile &ini)
+{
+    return ReplaceFileContents(ops, path, ini.Serialize());
+}
+
+} // namespace lintest

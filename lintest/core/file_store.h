@@ -1,0 +1,41 @@
+// Reading and replacing a whole settings file through a small interface, so the
+// decision logic runs natively against a fake file system. A write goes to a
+// temporary file beside the target and then replaces the target in one step: an
+// interrupted or failed write leaves the old file as it was.
+#ifndef LINTEST_FILE_STORE_H
+#define LINTEST_FILE_STORE_H
+
+#include <cstddef>
+#include <string>
+
+#include "ini_file.h"
+
+namespace lintest {
+
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    // Whole file into bytes; false when it is missing, unreadable or larger than limit.
+    virtual bool ReadAll(const std::wstring &path, std::size_t limit, std::string &bytes) = 0;
+    // Creates or truncates path and writes every byte to it, flushed; false on any failure.
+    virtual bool WriteNew(const std::wstring &path, const std::string &bytes) = 0;
+    // Moves from over to, replacing to when it exists.
+    virtual bool Replace(const std::wstring &from, const std::wstring &to) = 0;
+    virtual void Remove(const std::wstring &path) = 0;
+};
+
+// Settings files are small; anything bigger than this is not a settings file.
+constexpr std::size_t kMaxSettingsFileBytes = 4u * 1024u * 1024u;
+
+// A missing, unreadable or oversized file reads as an empty INI file.
+IniFile LoadIniFile(FileOps &ops, const std::wstring &path);
+
+// Writes bytes through "<path>.tmp" and replaces path; the temporary file is removed
+// when any step fails.
+bool ReplaceFileContents(FileOps &ops, const std::wstring &path, const std::string &bytes);
+
+bool SaveIniFile(FileOps &ops, const std::wstring &path, const IniFile &ini);
+
+} // namespace lintest
+
+#endif

@@ -1,0 +1,91 @@
+// The receive loop of a serial line, written against a small port interface so that
+// the same code runs over a Win32 overlapped COM port and over a scripted port in
+// unit tests. Portable: no Windows headers.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "record_parsers.h"
+#include "serial_rules.h"
+#include "telport3_types.h"
+
+namespace tp {
+
+// The COM port as the loop uses it.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    virtual bool SetMask(uint32_t mask) = 0;
+    // Starts waiting for a port event, the reported mask cleared first. True while the
+    // wait is pending; false when it completed at once or failed (the mask tells).
+    virtual bool StartWait() = 0;
+    // Waits up to ms for the pending wait to complete; true when it did.
+    virtual bool WaitSlice(uint32_t ms) = 0;
+    // Resets the wait's event and returns the event mask the wait reported.
+    virtual uint32_t FinishWait() = 0;
+    // Reads and clears the port's communication error flags.
+    virtual uint32_t ClearErrors() = 0;
+    // Reads what the port holds now, at most size bytes; 0 when empty or failed.
+    virtual size_t ReadAvailable(void *buffer, size_t size) = 0;
+    // Writes and waits for completion; failures are ignored.
+    virtual void Write(const void *bytes, size_t length) = 0;
+    // Aborts and clears both directions.
+    virtual void Purge() = 0;
+    virtual void Sleep(uint32_t ms) = 0;
+};
+
+// Where the loop's results go.
+class RecvEvents {
+public:
+    virtual ~RecvEvents() = default;
+    // Sends WM_CALLERNUMBER or WM_LINEERROR; data lives only during the call.
+    virtual void Notify(uint32_t message, const TNotifyData &data) = 0;
+    // History mode: a reply record was parsed into the fields.
+    virtual void SignalRecordReady() = 0;
+};
+
+class RecvLoop {
+public:
+    static constexpr size_t kBufferSize = 300; // received bytes held for one record
+    static constexpr size_t kChunkSize = 141;  // bytes taken per read
+    static constexpr uint32_t kWaitSliceMs = 200;
+    static constexpr uint32_t kRecordPauseMs = 100;
+    static constexpr uint32_t kErrorPauseMs = 500;
+    static constexpr uint32_t kCommandPauseMs = 100;
+
+    RecvLoop(SerialPort &port, RecvEvents &events) : port_(port), events_(events) {}
+
+    // Set before the loop runs.
+    int32_t TypeCode = 0;
+    int32_t CTISet = 1;
+    // Written by the history reader on another thread, read per record.
+    std::atomic<int32_t> HistoryMode{0};
+    // Results of the last parse: Number, DateText, TimeText.
+    CallerFields Fields = {};
+
+    // Cooperative end: noticed between wait slices.
+    void RequestTerminate() { terminate_.store(true); }
+    bool TerminateRequested() const { return terminate_.load(); }
+
+    // Sends the family's set-up commands (nothing for ND, NDA, FSK).
+    void SendInitCommands();
+
+    // The thread function: set-up, then records and errors until asked to end or
+    // until a port event arrives with an empty mask (the close clears the mask).
+    void Execute();
+
+private:
+    // One record in the buffer is complete: quiet the port, acknowledge, parse, report.
+    void ProcessRecord(const SerialRules &rules, bool history, const char *buffer);
+    void ProcessError();
+    void NotifyNumber();
+    void NotifyLineError(uint32_t flags);
+
+    SerialPort &port_;
+    RecvEvents &events_;
+    std::atomic<bool> terminate_{false};
+};
+
+} // namespace tp

@@ -35,7 +35,7 @@ std::string Device::open(const std::string& state_path, const std::string& tty, 
     bool claimed = false;
     for (int attempt = 0; attempt < 8 && !claimed; ++attempt) {
         std::int32_t owner = cable_owner_get(state_, CABLE_END_DEVICE);
-        if (owner > 0 && owner != self && cable_process_has_open(owner, state_->end[CABLE_END_DEVICE].rdev))
+        if (owner > 0 && cable_process_has_open(owner, state_->end[CABLE_END_DEVICE].rdev))
             return "the device end is in use by process " + std::to_string(owner);
         claimed = cable_owner_swap(state_, CABLE_END_DEVICE, owner, self) != 0;
     }

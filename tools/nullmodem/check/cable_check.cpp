@@ -202,16 +202,17 @@ struct Arrival {
     DWORD time_ms;
     std::string bytes;
 };
-std::vector<Arrival> receive(HANDLE port, std::size_t count, DWORD timeout_ms, ULONGLONG start) {
+std::vector<Arrival> receive(HANDLE port, std::size_t count, DWORD timeout_ms, DWORD start) {
     std::vector<Arrival> arrivals;
     std::size_t total = 0;
-    ULONGLONG deadline = GetTickCount64() + timeout_ms;
-    while (total < count && GetTickCount64() < deadline) {
+    DWORD begin = GetTickCount();  // differences of tick counts survive the wrap
+    while (total < count && GetTickCount() - begin < timeout_ms) {
         Overlapped o;
         DWORD mask = 0;
         if (!WaitCommEvent(port, &mask, &o.ov)) {
             if (GetLastError() != ERROR_IO_PENDING) break;
-            DWORD left = static_cast<DWORD>(deadline - GetTickCount64());
+            DWORD used = GetTickCount() - begin;
+            DWORD left = used < timeout_ms ? timeout_ms - used : 0;
             if (WaitForSingleObject(o.ov.hEvent, left) != WAIT_OBJECT_0) {
                 SetCommMask(port, EV_RXCHAR | EV_ERR);  // releases the pending wait
                 WaitForSingleObject(o.ov.hEvent, 1000);
@@ -224,7 +225,7 @@ std::vector<Arrival> receive(HANDLE port, std::size_t count, DWORD timeout_ms, U
         std::string got = read_available(port, static_cast<DWORD>(count - total));
         if (got.empty()) continue;
         total += got.size();
-        arrivals.push_back(Arrival{static_cast<DWORD>(GetTickCount64() - start), got});
+        arrivals.push_back(Arrival{GetTickCount() - start, got});
     }
     return arrivals;
 }
@@ -400,7 +401,7 @@ void check_binary_both_ways(HANDLE port, Control& dev) {
           reply + ", got " + num(seen.size()) + " bytes");
 
     PurgeComm(port, PURGE_RXCLEAR | PURGE_RXABORT);
-    ULONGLONG start = GetTickCount64();
+    DWORD start = GetTickCount();
     dev.cmd("async sendhex " + hex_of(all));
     std::string got = joined(receive(port, all.size(), 5000, start));
     check(got == all, "the host receives all 256 byte values unchanged", "got " + num(got.size()) + " bytes");
@@ -421,7 +422,7 @@ void check_timing(HANDLE port, Control& dev) {
 
     // Device to host: a record split in two with 300 ms between the pieces.
     PurgeComm(port, PURGE_RXCLEAR | PURGE_RXABORT);
-    ULONGLONG start = GetTickCount64();
+    DWORD start = GetTickCount();
     std::string reply = dev.cmd("async sendsplit 300 AB|CD");
     std::vector<Arrival> arrivals = receive(port, 4, 5000, start);
     bool whole = joined(arrivals) == "ABCD";
@@ -440,7 +441,7 @@ void check_timing(HANDLE port, Control& dev) {
 
 void check_record(HANDLE port, Control& dev) {
     PurgeComm(port, PURGE_RXCLEAR | PURGE_RXABORT);
-    ULONGLONG start = GetTickCount64();
+    DWORD start = GetTickCount();
     dev.cmd("async record nd 0312345678 at=01231045");
     std::string expect = std::string("\x02") + "0123 1045" + "0312345678          " + "\x03\x02";
     std::string got = joined(receive(port, expect.size(), 5000, start));
@@ -464,7 +465,7 @@ void check_mask_release(HANDLE port) {
     SetCommMask(port, EV_RXCHAR | EV_ERR);
     Overlapped o;
     DWORD mask = 0xFFFF;
-    ULONGLONG start = GetTickCount64();
+    DWORD start = GetTickCount();
     BOOL at_once = WaitCommEvent(port, &mask, &o.ov);
     DWORD error = GetLastError();
     if (!check(!at_once && error == ERROR_IO_PENDING, "WaitCommEvent pends before the mask is cleared",
@@ -473,7 +474,7 @@ void check_mask_release(HANDLE port) {
     MaskReleaser releaser{port, 300};
     HANDLE thread = CreateThread(nullptr, 0, release_mask, &releaser, 0, nullptr);
     DWORD waited = WaitForSingleObject(o.ov.hEvent, 5000);
-    ULONGLONG elapsed = GetTickCount64() - start;
+    DWORD elapsed = GetTickCount() - start;
     DWORD unused = 0;
     SetLastError(0);
     BOOL result = GetOverlappedResult(port, &o.ov, &unused, FALSE);

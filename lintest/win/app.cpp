@@ -1,0 +1,124 @@
+#include "app.h"
+
+#include <vector>
+
+namespace lintest {
+
+TApplication Application;
+std::wstring ToolFolder;
+std::wstring SettingsFolder;
+HANDLE InstanceMutex = nullptr;
+LintestSettings Settings;
+bool ReceiveEnabled = false;
+const wchar_t kInstanceName[] = L"Kovato.Torikamo.Lintest.Instance";
+
+namespace {
+
+bool DetectWin9x()
+{
+    OSVERSIONINFOW info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+    if (!GetVersionExW(&info))
+        return false;
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    return info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && info.dwMinorVersion < 90;
+}
+
+constexpr UINT WM_APP_RAISEMAIN = WM_APP + 1;
+const wchar_t kAppClass[] = L"TApplication";
+
+LRESULT CALLBACK AppWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            PostMessageW(wnd, WM_APP_RAISEMAIN, 0, 0);
+        break;
+    case WM_APP_RAISEMAIN: {
+        HWND main = Application.MainForm;
+        if (!main || !IsWindow(main) || !IsWindowVisible(main))
+            return 0;
+        if (IsIconic(main))
+            ShowWindow(main, SW_RESTORE);
+        HWND popup = GetLastActivePopup(main);
+        SetForegroundWindow(popup && IsWindowVisible(popup) ? popup : main);
+        return 0;
+    }
+    case WM_CLOSE:
+        // Closing the application closes the main window, as a request.
+        if (Application.MainForm)
+            PostMessageW(Application.MainForm, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+struct DisabledWindows {
+    std::vector<HWND> list;
+};
+
+BOOL CALLBACK DisableOne(HWND wnd, LPARAM param)
+{
+    if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
+        reinterpret_cast<DisabledWindows *>(param)->list.push_back(wnd);
+        EnableWindow(wnd, FALSE);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+const bool IsWin9x = DetectWin9x();
+
+bool TApplication::CreateHandle(HINSTANCE instance)
+{
+    Instance = instance;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = AppWndProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, L"MAINICON");
+    wc.lpszClassName = kAppClass;
+    RegisterClassExW(&wc);
+    Handle = CreateWindowExW(0, kAppClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                             nullptr, nullptr, instance, nullptr);
+    return Handle != nullptr;
+}
+
+void TApplication::DestroyHandle()
+{
+    if (Handle)
+        DestroyWindow(Handle);
+    Handle = nullptr;
+}
+
+void TApplication::SetTitle(const std::wstring &title)
+{
+    if (Handle)
+        SetWindowTextW(Handle, title.c_str());
+}
+
+int TApplication::ShowMessageBox(const std::wstring &text, const std::wstring &caption, UINT flags)
+{
+    HWND active = GetActiveWindow();
+    DisabledWindows disabled;
+    EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&disabled));
+    HWND focus = GetFocus();
+    const int result = MessageBoxW(Handle, text.c_str(), caption.c_str(), flags);
+    for (HWND wnd : disabled.list)
+        if (IsWindow(wnd))
+            EnableWindow(wnd, TRUE);
+    if (active && IsWindow(active))
+        SetActiveWindow(active);
+    if (focus && IsWindow(focus))
+        SetFocus(focus);
+    return result;
+}
+
+} // namespace lintest

@@ -1,0 +1,84 @@
+#include "settings_folder_win.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "app.h"
+#include "win_files.h"
+
+namespace lintest {
+
+namespace {
+
+std::wstring ShellFolder(int csidl)
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, buffer, csidl, FALSE))
+        return std::wstring();
+    return buffer;
+}
+
+// AddAccessAllowedAceEx is not on every system the tool runs on (Windows NT 4 lacks
+// it), so it is looked up at run time.
+typedef BOOL(WINAPI *PFN_AddAccessAllowedAceEx)(PACL, DWORD, DWORD, DWORD, PSID);
+
+bool CreateFolderForEveryone(const std::wstring &path)
+{
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone))
+        return false;
+    bool created = false;
+    // ACL header (8) + ACCESS_ALLOWED_ACE without its SID (8) + the SID.
+    std::vector<unsigned char> aclBuffer(16 + GetLengthSid(everyone));
+    PACL acl = reinterpret_cast<PACL>(aclBuffer.data());
+    if (InitializeAcl(acl, static_cast<DWORD>(aclBuffer.size()), ACL_REVISION)) {
+        wchar_t system[MAX_PATH] = {};
+        const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+        std::wstring advapi = (n > 0 && n < MAX_PATH) ? std::wstring(system) + L"\\advapi32.dll" : L"advapi32.dll";
+        HMODULE lib = LoadLibraryW(advapi.c_str());
+        PFN_AddAccessAllowedAceEx addAce =
+            lib ? reinterpret_cast<PFN_AddAccessAllowedAceEx>(
+                      reinterpret_cast<void *>(GetProcAddress(lib, "AddAccessAllowedAceEx")))
+                : nullptr;
+        bool aceAdded = false;
+        if (addAce)
+            aceAdded = addAce(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, GENERIC_ALL, everyone);
+        if (lib)
+            FreeLibrary(lib);
+        SECURITY_DESCRIPTOR sd;
+        if (aceAdded && InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
+            SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE)) {
+            SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
+            created = CreateDirectoryW(path.c_str(), &sa) != 0;
+        }
+    }
+    FreeSid(everyone);
+    return created;
+}
+
+} // namespace
+
+std::wstring Win32FolderSystem::CommonAppDataFolder() { return ShellFolder(CSIDL_COMMON_APPDATA); }
+std::wstring Win32FolderSystem::UserAppDataFolder() { return ShellFolder(CSIDL_APPDATA); }
+bool Win32FolderSystem::CreateSharedFolder(const std::wstring &path) { return lintest::CreateSharedFolder(path); }
+bool Win32FolderSystem::ForceFolder(const std::wstring &path) { return lintest::ForceFolder(path); }
+
+bool CreateSharedFolder(const std::wstring &path)
+{
+    if (FolderExists(path))
+        return true; // used as it is; its access list is not touched
+    if (IsWin9x)
+        return ForceFolder(path);
+    return CreateFolderForEveryone(path);
+}
+
+std::wstring FindSettingsFolder()
+{
+    Win32FolderSystem system;
+    return GetSettingsFolder(system, ToolFolder);
+}
+
+} // namespace lintest

@@ -1,33 +1,55 @@
 # Sourced by the test and demo scripts: a private Wine prefix for a build tree, a
 # Japanese locale (code page 932), one wineserver kept alive, and an X display
-# (Xvfb when none is given).
-# Usage: tp_wine_up BUILD_DIR ; ... ; tp_wine_down
+# (Xvfb when none is given or TP_HEADLESS is set).
+#
+#   tp_wine_up BUILD_DIR        prefix + display + server (preloaded with
+#                               $TP_WINE_PRELOAD when set: the null-modem cable)
+#   tp_wine_prefix BUILD_DIR    prefix + display only
+#   tp_wine_server [PRELOAD]    (re)start the prefix's server, optionally preloaded
+#   tp_wine_down                stop the server and the display
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
-tp_wine_up() {
+tp_wine_prefix() {
   export WINEPREFIX="$1/wineprefix"
   export WINEDEBUG=-all
   export LANG=ja_JP.UTF-8
   if [ -z "${DISPLAY:-}" ] || [ -n "${TP_HEADLESS:-}" ]; then
-    local n
-    for n in $(seq 91 120); do
-      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-    done
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    TP_XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    if [ -z "${TP_XVFB_PID:-}" ]; then
+      local n
+      for n in $(seq 91 120); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+      done
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+      TP_XVFB_PID=$!
+      export DISPLAY=":$n"
+      for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    fi
   fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"
     "$WINE64" wineboot -i >/dev/null 2>&1 || true
     "$WINESERVER" -w
   fi
-  "$WINESERVER" -p >/dev/null 2>&1 || true
+}
+
+tp_wine_server() {
+  local preload="${1:-}"
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
+  if [ -n "$preload" ]; then
+    LD_PRELOAD="$preload" "$WINESERVER" -p >/dev/null 2>&1 || true
+  else
+    "$WINESERVER" -p >/dev/null 2>&1 || true
+  fi
   # Start the prefix's background services now, detached from any pipe: a service
   # started by a test would inherit the test's output and keep its reader waiting.
-  "$WINE64" wineboot </dev/null >/dev/null 2>&1 || true
+  LD_PRELOAD="$preload" "$WINE64" wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+tp_wine_up() {
+  tp_wine_prefix "$1"
+  tp_wine_server "${TP_WINE_PRELOAD:-}"
 }
 
 tp_wine_down() {

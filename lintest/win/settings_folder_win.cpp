@@ -26,40 +26,49 @@ typedef BOOL(WINAPI *PFN_AddAccessAllowedAceEx)(PACL, DWORD, DWORD, DWORD, PSID)
 
 bool CreateFolderForEveryone(const std::wstring &path)
 {
+    std::vector<unsigned char> aclBuffer = SharedFolderAcl();
+    if (aclBuffer.empty())
+        return false;
+    SECURITY_DESCRIPTOR sd;
+    if (!InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&sd, TRUE, reinterpret_cast<PACL>(aclBuffer.data()), FALSE))
+        return false;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
+    return CreateDirectoryW(path.c_str(), &sa) != 0;
+}
+
+} // namespace
+
+std::vector<unsigned char> SharedFolderAcl()
+{
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
     PSID everyone = nullptr;
     if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone))
-        return false;
-    bool created = false;
+        return {};
+    bool aceAdded = false;
     // ACL header (8) + ACCESS_ALLOWED_ACE without its SID (8) + the SID.
     std::vector<unsigned char> aclBuffer(16 + GetLengthSid(everyone));
     PACL acl = reinterpret_cast<PACL>(aclBuffer.data());
     if (InitializeAcl(acl, static_cast<DWORD>(aclBuffer.size()), ACL_REVISION)) {
         wchar_t system[MAX_PATH] = {};
         const UINT n = GetSystemDirectoryW(system, MAX_PATH);
-        std::wstring advapi = (n > 0 && n < MAX_PATH) ? std::wstring(system) + L"\\advapi32.dll" : L"advapi32.dll";
+        const std::wstring advapi =
+            (n > 0 && n < MAX_PATH) ? std::wstring(system) + L"\\advapi32.dll" : std::wstring(L"advapi32.dll");
         HMODULE lib = LoadLibraryW(advapi.c_str());
         PFN_AddAccessAllowedAceEx addAce =
             lib ? reinterpret_cast<PFN_AddAccessAllowedAceEx>(
                       reinterpret_cast<void *>(GetProcAddress(lib, "AddAccessAllowedAceEx")))
                 : nullptr;
-        bool aceAdded = false;
         if (addAce)
             aceAdded = addAce(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, GENERIC_ALL, everyone);
         if (lib)
             FreeLibrary(lib);
-        SECURITY_DESCRIPTOR sd;
-        if (aceAdded && InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
-            SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE)) {
-            SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-            created = CreateDirectoryW(path.c_str(), &sa) != 0;
-        }
     }
     FreeSid(everyone);
-    return created;
+    if (!aceAdded)
+        aclBuffer.clear();
+    return aclBuffer;
 }
-
-} // namespace
 
 std::wstring Win32FolderSystem::CommonAppDataFolder() { return ShellFolder(CSIDL_COMMON_APPDATA); }
 std::wstring Win32FolderSystem::UserAppDataFolder() { return ShellFolder(CSIDL_APPDATA); }

@@ -4,6 +4,7 @@
 #define LINTEST_SETTINGS_FOLDER_WIN_H
 
 #include <string>
+#include <vector>
 
 #include "settings_folder.h"
 
@@ -20,6 +21,11 @@ public:
 // True when the folder exists, or was created (on NT-family systems with an access
 // list that gives Everyone full access, inherited by what is created below it).
 bool CreateSharedFolder(const std::wstring &path);
+
+// The access list of the maker folder: one entry that allows Everyone (S-1-1-0)
+// GENERIC_ALL, inherited by files and folders below. Empty when it cannot be built
+// (AddAccessAllowedAceEx missing from the system).
+std::vector<unsigned char> SharedFolderAcl();
 
 // GetSettingsFolder of the decision logic, with the real system and ToolFolder.
 std::wstring FindSettingsFolder();

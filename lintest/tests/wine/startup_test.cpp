@@ -1,0 +1,73 @@
+// The real Lintest.exe under Wine: one running copy, and the end of a start-up that
+// misses one of its files.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "texts.h"
+#include "wine_helpers.h"
+
+namespace {
+
+const wchar_t kMainClass[] = L"TMainForm";
+
+// Waits for the copy's main window to be shown (its start-up work done).
+HWND WaitForMainWindow(const wt::ChildProcess &p)
+{
+    return wt::WaitForWindow([&] { return wt::FindProcessWindow(p.Pid(), kMainClass); }, 30000);
+}
+
+TEST(Startup, SecondCopyRaisesTheFirstShowsItsMessageAndEnds)
+{
+    const std::wstring folder = wt::ExeFolder();
+    wt::ChildProcess first(folder + L"Lintest.exe", folder);
+    ASSERT_TRUE(first.Started());
+    HWND main = WaitForMainWindow(first);
+    ASSERT_NE(main, nullptr) << "the first copy shows its main window";
+    wchar_t caption[256] = {};
+    GetWindowTextW(main, caption, 256);
+    EXPECT_STREQ(caption, lintest::kToolCaption);
+
+    ShowWindow(main, SW_MINIMIZE);
+    ASSERT_TRUE(wt::PumpUntil([&] { return IsIconic(main) != 0; }, 10000));
+
+    wt::ChildProcess second(folder + L"Lintest.exe", folder);
+    ASSERT_TRUE(second.Started());
+    HWND box = wt::WaitForWindow([&] { return wt::FindProcessWindow(second.Pid(), L"#32770"); }, 30000);
+    ASSERT_NE(box, nullptr) << "the second copy shows a message box";
+    EXPECT_EQ(wt::MessageBoxText(box), lintest::kAlreadyRunningText);
+    EXPECT_EQ(wt::TextOf(box), lintest::kToolCaption);
+    EXPECT_TRUE(wt::ProcessWindows(second.Pid(), kMainClass).empty()) << "no main window in the second copy";
+    EXPECT_TRUE(wt::PumpUntil([&] { return !IsIconic(main) && IsWindowVisible(main); }, 10000))
+        << "the running copy's window is restored";
+
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(second.WaitExit(20000), 0u) << "the second copy ends after the message";
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first.WaitExit(20000), 0u);
+}
+
+TEST(Startup, MissingFileShowsItsMessageAndEndsWithoutMainWindow)
+{
+    const std::wstring files[] = {L"Telport3.dll", L"Telport3ip.dll", L"Telport3ip"};
+    for (const std::wstring &missing : files) {
+        SCOPED_TRACE(std::string(missing.begin(), missing.end()));
+        wt::ScratchFolder tool;
+        ASSERT_TRUE(tool.Copy(wt::ExeFolder() + L"Lintest.exe", L"Lintest.exe"));
+        for (const std::wstring &f : files) {
+            if (f != missing) {
+                ASSERT_TRUE(tool.Copy(wt::ExeFolder() + f, f));
+            }
+        }
+        wt::ChildProcess p(tool.Path() + L"Lintest.exe", tool.Path());
+        ASSERT_TRUE(p.Started());
+        HWND box = wt::WaitForWindow([&] { return wt::FindProcessWindow(p.Pid(), L"#32770"); }, 30000);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(wt::MessageBoxText(box), lintest::MissingFileText(missing));
+        EXPECT_EQ(wt::FindProcessWindow(p.Pid(), kMainClass), nullptr) << "the main window is never shown";
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_EQ(p.WaitExit(20000), 0u);
+    }
+}
+
+} // namespace

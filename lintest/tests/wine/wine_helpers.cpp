@@ -1,0 +1,275 @@
+#include "wine_helpers.h"
+
+namespace wt {
+
+std::wstring ExeFolder()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, n);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+std::wstring ClassOf(HWND wnd)
+{
+    wchar_t name[256] = {};
+    GetClassNameW(wnd, name, 256);
+    return name;
+}
+
+std::wstring TextOf(HWND wnd)
+{
+    wchar_t text[2048] = {};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(wnd, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &result);
+    return text;
+}
+
+namespace {
+BOOL CALLBACK CollectStatic(HWND wnd, LPARAM param)
+{
+    auto *out = reinterpret_cast<std::wstring *>(param);
+    if (_wcsicmp(ClassOf(wnd).c_str(), L"Static") == 0) {
+        const std::wstring t = TextOf(wnd);
+        if (!t.empty())
+            *out += t;
+    }
+    return TRUE;
+}
+
+struct Finder {
+    DWORD id;
+    const wchar_t *cls;
+    bool visibleOnly;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK FindOfProcess(HWND wnd, LPARAM param)
+{
+    auto *f = reinterpret_cast<Finder *>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    if (pid == f->id && ClassOf(wnd) == f->cls && (!f->visibleOnly || IsWindowVisible(wnd)))
+        f->found.push_back(wnd);
+    return TRUE;
+}
+
+BOOL CALLBACK FindOfThread(HWND wnd, LPARAM param)
+{
+    auto *f = reinterpret_cast<Finder *>(param);
+    if (ClassOf(wnd) == f->cls && IsWindowVisible(wnd)) {
+        f->found.push_back(wnd);
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+std::wstring MessageBoxText(HWND box)
+{
+    std::wstring text;
+    EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
+HWND WaitForWindow(const std::function<HWND()> &pred, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND w = pred())
+            return w;
+        if (GetTickCount() - start > timeoutMs)
+            return nullptr;
+        Sleep(20);
+    }
+}
+
+std::vector<HWND> ProcessWindows(DWORD pid, const wchar_t *className)
+{
+    Finder f{pid, className, false, {}};
+    EnumWindows(FindOfProcess, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+HWND FindProcessWindow(DWORD pid, const wchar_t *className, bool visibleOnly)
+{
+    Finder f{pid, className, visibleOnly, {}};
+    EnumWindows(FindOfProcess, reinterpret_cast<LPARAM>(&f));
+    return f.found.empty() ? nullptr : f.found.front();
+}
+
+HWND FindThreadWindow(DWORD tid, const wchar_t *className)
+{
+    Finder f{tid, className, true, {}};
+    EnumThreadWindows(tid, FindOfThread, reinterpret_cast<LPARAM>(&f));
+    return f.found.empty() ? nullptr : f.found.front();
+}
+
+BoxWatcher::BoxWatcher(DWORD threadId, int button, DWORD timeoutMs)
+    : threadId_(threadId), button_(button), timeoutMs_(timeoutMs)
+{
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+BoxWatcher::~BoxWatcher()
+{
+    Stop();
+    CloseHandle(stop_);
+}
+
+void BoxWatcher::Stop()
+{
+    SetEvent(stop_);
+    Join();
+}
+
+void BoxWatcher::Join()
+{
+    if (thread_) {
+        WaitForSingleObject(thread_, timeoutMs_ + 5000);
+        CloseHandle(thread_);
+        thread_ = nullptr;
+    }
+}
+
+DWORD WINAPI BoxWatcher::Run(LPVOID param)
+{
+    auto *self = static_cast<BoxWatcher *>(param);
+    HWND box = nullptr;
+    const DWORD start = GetTickCount();
+    while (!(box = FindThreadWindow(self->threadId_, L"#32770"))) {
+        if (GetTickCount() - start > self->timeoutMs_ || WaitForSingleObject(self->stop_, 20) == WAIT_OBJECT_0)
+            return 0;
+    }
+    // The box is placed when it becomes active; give that a moment to settle.
+    Sleep(200);
+    self->found = true;
+    self->text = MessageBoxText(box);
+    self->caption = TextOf(box);
+    GetWindowRect(box, &self->rect);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(self->button_, BN_CLICKED), 0);
+    return 0;
+}
+
+ChildProcess::ChildProcess(const std::wstring &program, const std::wstring &folder)
+{
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    std::wstring cmd = L"\"" + program + L"\"";
+    if (!CreateProcessW(program.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &info_))
+        info_ = PROCESS_INFORMATION();
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (!info_.hProcess)
+        return;
+    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(info_.hProcess, 99);
+        WaitForSingleObject(info_.hProcess, 10000);
+    }
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+}
+
+DWORD ChildProcess::WaitExit(DWORD timeoutMs)
+{
+    if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return STILL_ACTIVE;
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return code;
+}
+
+ScratchFolder::ScratchFolder()
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    static unsigned counter;
+    path_ = std::wstring(temp) + L"lintest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++counter) + L"\\";
+    CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+bool ScratchFolder::Copy(const std::wstring &from, const std::wstring &name) const
+{
+    return CopyFileW(from.c_str(), (path_ + name).c_str(), FALSE) != 0;
+}
+
+bool ScratchFolder::Write(const std::wstring &name, const std::string &bytes) const
+{
+    return WriteBytes(path_ + name, bytes);
+}
+
+void RemoveTree(const std::wstring &path)
+{
+    std::wstring folder = path;
+    if (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    const DWORD attr = GetFileAttributesW(folder.c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(folder.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = fd.cFileName;
+            if (name != L"." && name != L"..")
+                RemoveTree(folder + L"\\" + name);
+        } while (FindNextFileW(find, &fd));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+bool WriteBytes(const std::wstring &path, const std::string &bytes)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD put = 0;
+    const bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size();
+    CloseHandle(f);
+    return ok;
+}
+
+std::string ReadBytes(const std::wstring &path)
+{
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(f, chunk, sizeof chunk, &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    CloseHandle(f);
+    return bytes;
+}
+
+bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed > timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return true;
+}
+
+} // namespace wt

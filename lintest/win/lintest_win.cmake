@@ -20,7 +20,7 @@ add_executable(Lintest WIN32 ${CMAKE_CURRENT_LIST_DIR}/lintest.cpp ${CMAKE_CURRE
 set_target_properties(Lintest PROPERTIES OUTPUT_NAME Lintest)
 target_link_libraries(Lintest PRIVATE lintest_win)
 target_link_options(Lintest PRIVATE -municode)
-target_compile_options(Lintest PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8> $<$<COMPILE_LANGUAGE:RC>:-c65001>)
+target_compile_options(Lintest PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-finput-charset=UTF-8>)
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/lintest.rc APPEND PROPERTY OBJECT_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/lintest.ico ${CMAKE_CURRENT_LIST_DIR}/lintest.manifest)
 tp_warnings(Lintest)

@@ -30,6 +30,7 @@ HWND FindInstanceWindow(const wchar_t *name)
 
 bool CheckPreviousInstance(const wchar_t *name, bool activate)
 {
+    SetLastError(ERROR_SUCCESS);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {

@@ -142,12 +142,25 @@ DWORD WINAPI BoxWatcher::Run(LPVOID param)
         if (GetTickCount() - start > self->timeoutMs_ || WaitForSingleObject(self->stop_, 20) == WAIT_OBJECT_0)
             return 0;
     }
-    // The box is placed when it becomes active; give that a moment to settle.
-    Sleep(200);
+    // The box is placed the moment it becomes active: wait until it is the active
+    // window of its thread.
+    for (;;) {
+        GUITHREADINFO gui = {};
+        gui.cbSize = sizeof gui;
+        if (GetGUIThreadInfo(self->threadId_, &gui) && gui.hwndActive == box)
+            break;
+        if (GetTickCount() - start > self->timeoutMs_)
+            break; // read it anyway; the test's expectations will tell
+        Sleep(20);
+    }
     self->found = true;
     self->text = MessageBoxText(box);
     self->caption = TextOf(box);
     GetWindowRect(box, &self->rect);
+    // For screenshots: keep the box up a while longer when asked to.
+    wchar_t hold[16] = {};
+    if (GetEnvironmentVariableW(L"LINTEST_BOX_HOLD_MS", hold, 16) > 0)
+        Sleep(static_cast<DWORD>(_wtoi(hold)) % 30000);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(self->button_, BN_CLICKED), 0);
     return 0;
 }

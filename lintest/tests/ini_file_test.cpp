@@ -84,6 +84,27 @@ TEST(IniFile, OneMegabyteLineAndEmptyInputAreHarmless)
     EXPECT_FALSE(empty.HasSection("COMMON"));
 }
 
+TEST(IniFile, RandomBytesRoundTripAndAnswerLookups)
+{
+    // Deterministic pseudo-random buffers, biased toward the bytes that matter here:
+    // brackets, '=', line ends, blanks, Shift-JIS lead and trail bytes.
+    const char alphabet[] = "[]=;\r\n \t\x81\x83\x5C\x5D\xE0\xFC" "AaZz09" "\x00\xFF" "$x";
+    uint32_t seed = 20261214u;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(next() % 200, '\0');
+        for (char &c : bytes)
+            c = (next() & 3) ? alphabet[next() % (sizeof alphabet - 1)] : static_cast<char>(next() >> 24);
+        SCOPED_TRACE(round);
+        IniFile ini = IniFile::Parse(bytes);
+        ASSERT_EQ(ini.Serialize(), bytes);
+        ini.ReadInteger("A", "B", 0);
+        ini.ReadBool("\x83", "]", false);
+        ini.WriteString("COMMON", "Port", "COM2");
+        EXPECT_EQ(IniFile::Parse(ini.Serialize()).ReadString("common", "PORT", ""), "COM2");
+    }
+}
+
 TEST(IniFile, IntegerValues)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ public:
     std::vector<std::string> numberAtWrite; // the loop's Number when each write began
     std::vector<TNotifyData> notes;
     std::vector<std::string> noteTexts;
+    std::vector<size_t> noteStrlens; // of Text, taken during the call
     std::vector<size_t> readSizes;
 
     bool SetMask(uint32_t mask) override
@@ -113,6 +115,7 @@ public:
     {
         notes.push_back(data);
         noteTexts.push_back(std::string(data.Text, data.Length));
+        noteStrlens.push_back(std::strlen(data.Text));
         log.push_back("notify " + std::to_string(message) + " " + std::to_string(data.Code) + " " +
                       Printable(data.Text));
     }
@@ -474,6 +477,50 @@ TEST(RecvLoop, ExactlyThreeHundredBytesAreKept)
             EXPECT_TRUE(line.port.notes.empty()) << "301 bytes: the gathered part was dropped";
             EXPECT_EQ(line.RecordsProcessed(), 1) << "the CR still ends a record";
         }
+    }
+}
+
+// Random events and bytes for every family (under the sanitizers in the native build):
+// the loop never overruns its buffers, and every notification is well formed.
+TEST(RecvLoopGarbage, RandomEventsGiveWellFormedNotificationsOnly)
+{
+    static const char *const pieces[] = {"\x02", "\x03", "\r", "\n", "/C", "FSKEND", "CID:", ":", "RING",
+                                         "ANALOG", "-", "P", "0312345678", "\xCB\xC2\xB3\xC1", " ", "x"};
+    static const int32_t types[] = {1, 9, 3, 5, 10, 15, 13, 18, 30, 50};
+    std::mt19937 random(4242u);
+    for (int round = 0; round < 300; ++round) {
+        Line line(types[random() % (sizeof types / sizeof types[0])], static_cast<int32_t>(random() % 2));
+        line.loop.HistoryMode = random() % 8 == 0;
+        std::deque<Event> script;
+        const int events = 1 + random() % 40;
+        for (int e = 0; e < events; ++e) {
+            Event ev{};
+            const uint32_t kind = random() % 10;
+            ev.mask = kind < 7 ? kRx : kind < 8 ? kErr : kind < 9 ? (kRx | kErr) : 0x0004;
+            const size_t length = random() % 200;
+            while (ev.bytes.size() < length) {
+                if (random() % 4 == 0)
+                    ev.bytes += static_cast<char>(random() & 0xFF);
+                else
+                    ev.bytes += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+            }
+            ev.errors = random() % 3 == 0 ? static_cast<uint32_t>(random() & 0xFFFF) : 0;
+            ev.slices = static_cast<int>(random() % 3);
+            script.push_back(ev);
+        }
+        line.Run(script);
+        for (size_t i = 0; i < line.port.notes.size(); ++i) {
+            const TNotifyData &n = line.port.notes[i];
+            const std::string &text = line.port.noteTexts[i];
+            SCOPED_TRACE("round " + std::to_string(round) + " note " + std::to_string(i));
+            EXPECT_GT(n.Length, 0);
+            EXPECT_EQ(static_cast<size_t>(n.Length), line.port.noteStrlens[i]) << text;
+            if (n.Code == TP_CODE_CALLERNUMBER)
+                EXPECT_LE(n.Length, 20);
+            else
+                EXPECT_TRUE(n.Code >= 1 && n.Code <= 10) << n.Code;
+        }
+        EXPECT_TRUE(line.port.script.empty()) << "every event was taken";
     }
 }
 

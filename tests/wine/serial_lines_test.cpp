@@ -54,16 +54,38 @@ std::string Printable(const std::string &bytes)
     return out;
 }
 
-int ThreadCount()
+// Threads of this process that began in Telport3.dll: the receive threads. (Wine
+// and the test framework start threads of their own now and then.)
+int LibraryThreadCount()
 {
+    HMODULE library = GetModuleHandleA("Telport3.dll");
+    typedef LONG(WINAPI * QueryThread)(HANDLE, int, PVOID, ULONG, PULONG);
+    const QueryThread query = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    if (!library || !query)
+        return -1;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snap == INVALID_HANDLE_VALUE)
         return -1;
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
     int count = 0;
-    for (BOOL more = Thread32First(snap, &entry); more; more = Thread32Next(snap, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    for (BOOL more = Thread32First(snap, &entry); more; more = Thread32Next(snap, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
+        void *start = nullptr;
+        const int kWin32StartAddress = 9;
+        if (thread && query(thread, kWin32StartAddress, &start, sizeof start, nullptr) == 0) {
+            HMODULE owner = nullptr;
+            if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                       GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   static_cast<LPCSTR>(start), &owner))
+                count += owner == library;
+        }
+        if (thread)
+            CloseHandle(thread);
+    }
     CloseHandle(snap);
     return count;
 }
@@ -299,8 +321,7 @@ TEST_F(SerialLine, NdaHoldsDtrHighUntilTheClose)
 
 TEST_F(SerialLine, CloseLeavesNoThreadOrHandleBehind)
 {
-    // A first cycle lets the process settle whatever it creates once (the first
-    // SCOPED_TRACE starts a watcher thread of the test framework).
+    // A first cycle lets the process settle whatever it creates once.
     DWORD ms = 0;
     {
         SCOPED_TRACE("warm-up");
@@ -309,17 +330,16 @@ TEST_F(SerialLine, CloseLeavesNoThreadOrHandleBehind)
         ASSERT_EQ(Close(&ms), 1);
     }
 
-    const int threads = ThreadCount();
+    ASSERT_EQ(LibraryThreadCount(), 0);
     const DWORD handles = HandleCount();
-    ASSERT_GT(threads, 0);
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         ASSERT_EQ(Open(15, 1), 0);
-        EXPECT_EQ(ThreadCount(), threads + 1) << "one receive thread per line";
+        EXPECT_EQ(LibraryThreadCount(), 1) << "one receive thread per line";
         host_.PumpFor(400); // set-up done, the thread waits for events
         EXPECT_EQ(Close(&ms), 1);
         EXPECT_LT(ms, 1000u);
-        EXPECT_EQ(ThreadCount(), threads);
+        EXPECT_EQ(LibraryThreadCount(), 0);
         EXPECT_EQ(HandleCount(), handles);
     }
 }
@@ -354,7 +374,6 @@ TEST_F(SerialLine, PortHeldByAnotherProgramGives1)
     ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     const bool held = WaitForSingleObject(holding, 20000) == WAIT_OBJECT_0;
 
-    const int threads = ThreadCount();
     const int32_t result = held ? Open(2, 1) : -1;
 
     SetEvent(release);
@@ -367,11 +386,26 @@ TEST_F(SerialLine, PortHeldByAnotherProgramGives1)
 
     ASSERT_TRUE(held) << "the holder did not open the port";
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(ThreadCount(), threads) << "no receive thread";
+    EXPECT_EQ(LibraryThreadCount(), 0) << "no receive thread";
 
     // Freed by the other program, the port opens again.
     ASSERT_EQ(dev_.Cmd("waitclosed 5000"), "OK");
     EXPECT_EQ(Open(2, 1), 0);
+    DWORD ms = 0;
+    EXPECT_EQ(Close(&ms), 1);
+}
+
+TEST_F(SerialLine, SecondLineOnTheSamePortGives1AndLeavesTheFirstAlone)
+{
+    ASSERT_EQ(Open(9, 1), 0);
+    EXPECT_EQ(dll_.openEx(1, host_.hwnd(), ComNumber(), 15, 1), 1);
+    EXPECT_EQ(LibraryThreadCount(), 1) << "no thread for the failed line";
+    EXPECT_EQ(dll_.closeEx(1), 1) << "closing the line that never opened touches nothing";
+
+    // Line 0 still works.
+    ASSERT_EQ(dev_.Cmd("record 9 0312345678").rfind("OK", 0), 0u);
+    ASSERT_TRUE(host_.PumpUntil([&] { return !host_.notes.empty(); }, 3000));
+    EXPECT_EQ(host_.notes[0].text, "0312345678");
     DWORD ms = 0;
     EXPECT_EQ(Close(&ms), 1);
 }

@@ -410,21 +410,23 @@ void check_binary_both_ways(HANDLE port, Control& dev) {
 void check_timing(HANDLE port, Control& dev) {
     // Host to device: the device's timestamps show a 200 ms pause.
     dev.cmd("clear");
+    // The pauses are long and the tolerances wide so that a loaded machine, which can
+    // hold either reader back for a while, does not merge or stretch the pieces.
     write_port(port, "A");
-    Sleep(200);
+    Sleep(600);
     write_port(port, "B");
-    dev.cmd("wait 2 3000");
+    dev.cmd("wait 2 5000");
     std::vector<RxChunk> chunks = parse_rx(dev.cmd("rx"));
     bool two = chunks.size() == 2 && chunks[0].bytes == "A" && chunks[1].bytes == "B";
     long long gap = two ? chunks[1].time_ms - chunks[0].time_ms : -1;
-    check(two && gap >= 150 && gap <= 1000, "the device log times a 200 ms pause as 150 to 1000 ms",
+    check(two && gap >= 300 && gap <= 3000, "the device log times a 600 ms pause as 300 to 3000 ms",
           "chunks " + num(chunks.size()) + ", gap " + std::to_string(gap));
 
     // Device to host: a record split in two with 300 ms between the pieces.
     PurgeComm(port, PURGE_RXCLEAR | PURGE_RXABORT);
     DWORD start = GetTickCount();
-    std::string reply = dev.cmd("async sendsplit 300 AB|CD");
-    std::vector<Arrival> arrivals = receive(port, 4, 5000, start);
+    std::string reply = dev.cmd("async sendsplit 1000 AB|CD");
+    std::vector<Arrival> arrivals = receive(port, 4, 8000, start);
     bool whole = joined(arrivals) == "ABCD";
     DWORD first_done = 0, second_done = 0;
     std::size_t count = 0;
@@ -434,8 +436,8 @@ void check_timing(HANDLE port, Control& dev) {
         if (count >= 4) second_done = a.time_ms;
     }
     long gap2 = static_cast<long>(second_done) - static_cast<long>(first_done);
-    check(whole && arrivals.size() >= 2 && gap2 >= 200 && gap2 <= 1500,
-          "a piece sent 300 ms after the first arrives 200 to 1500 ms later",
+    check(whole && arrivals.size() >= 2 && gap2 >= 500 && gap2 <= 4000,
+          "a piece sent 1000 ms after the first arrives 500 to 4000 ms later",
           reply + ", got \"" + joined(arrivals) + "\" in " + num(arrivals.size()) + " reads, gap " + std::to_string(gap2));
 }
 

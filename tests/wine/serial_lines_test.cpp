@@ -247,11 +247,23 @@ TEST_F(SerialLine, EachFamilyFromOpenToClose)
                 EXPECT_GE(delay, 400) << "MN128 waits 500 ms before its first command";
                 EXPECT_LE(delay, 3000);
             }
-            // Commands go out 100 ms apart (arrival times: a late reader only merges chunks).
-            for (size_t i = 1; i < chunks.size(); ++i) {
-                if (chunks[i].bytes.find('A') == 0) {
-                    EXPECT_GE(chunks[i].timeMs - chunks[i - 1].timeMs, 50) << "chunk " << i;
-                }
+            // Commands go out 100 ms apart. Judge the span from the first command to the
+            // start of the last one: a reader held back by a loaded machine can merge or
+            // shift single chunks, but cannot shorten the whole span much.
+            size_t commands = 0;
+            for (size_t at = c.setup.find("\r\n"); at != std::string::npos; at = c.setup.find("\r\n", at + 2))
+                ++commands;
+            const size_t lastStart = c.setup.rfind("AT");
+            size_t seen = 0;
+            long long lastStartMs = chunks.empty() ? 0 : chunks.front().timeMs;
+            for (const auto &chunk : chunks) {
+                if (seen <= lastStart && lastStart < seen + chunk.bytes.size())
+                    lastStartMs = chunk.timeMs;
+                seen += chunk.bytes.size();
+            }
+            if (commands >= 2 && !chunks.empty()) {
+                EXPECT_GE(lastStartMs - chunks.front().timeMs, static_cast<long long>(75 * (commands - 1)))
+                    << "set-up commands are paced";
             }
             host_.PumpFor(300);
             ASSERT_EQ(dev_.Cmd("clear"), "OK");

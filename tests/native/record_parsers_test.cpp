@@ -8,27 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "../printable.h"
 #include "record_parsers.h"
 
 namespace {
 
 using tp::CallerFields;
-
-std::string Printable(const std::string &bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
 
 // The parsers see the receive buffer: 301 bytes, zero after the text.
 struct ReceiveBuffer {

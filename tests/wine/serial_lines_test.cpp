@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../printable.h"
 #include "host_window.h"
 #include "telport3.h"
 
@@ -36,22 +37,6 @@ int ComNumber()
 {
     const char *text = std::getenv("TP_SERIAL_COM");
     return text ? std::atoi(text) : 3;
-}
-
-std::string Printable(const std::string &bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
 }
 
 // Threads of this process that began in Telport3.dll: the receive threads. (Wine

@@ -141,8 +141,11 @@ void CloseSerialLine(int32_t index)
     }
     PurgeComm(port, kPurgeAll);
     thread->Terminate();
-    delete thread; // waits for the thread to end
+    // The slot lets go of the thread before the wait: the wait delivers messages sent
+    // to this thread, and a host that closes the line again from such a handler must
+    // find it closed rather than wait for a thread that waits for it.
     slot.RecvThread = nullptr;
+    delete thread; // waits for the thread to end
     ReleasePort(port, known && rules.lowerDtrAtClose);
 }
 

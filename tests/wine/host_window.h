@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
 
     HWND hwnd() const { return hwnd_; }
     std::vector<Notification> notes;
+    // Called inside the handler after each notification was copied (a host misbehaving
+    // on purpose in some tests).
+    std::function<void()> onNote;
 
     // Delivers messages for ms milliseconds.
     void PumpFor(DWORD ms)
@@ -78,8 +82,11 @@ private:
             const TNotifyData *data = reinterpret_cast<const TNotifyData *>(lParam);
             Notification n{message, wParam, data->Code, data->Length, data->Text ? data->Text : "", {}};
             QueryPerformanceCounter(&n.when);
-            if (self)
+            if (self) {
                 self->notes.push_back(n);
+                if (self->onNote)
+                    self->onNote();
+            }
             return 0;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -358,6 +358,27 @@ TEST_F(SerialLine, CloseDeliversANotificationTheThreadIsBlockedIn)
     EXPECT_EQ(host_.notes[0].text, "0312345678");
 }
 
+// Closing from inside the handler of the line's own notification is a host error; the
+// library must not hang or free the thread twice: the inner close finds the line
+// already being closed and returns at once.
+TEST_F(SerialLine, CloseFromTheHandlerDuringACloseReturnsAtOnce)
+{
+    ASSERT_EQ(Open(9, 1), 0);
+    host_.PumpFor(200);
+    const std::string sent = dev_.Cmd("record 9 0312345678");
+    ASSERT_EQ(sent.rfind("OK", 0), 0u) << sent;
+    Sleep(600); // the receive thread now waits in SendMessage for this thread
+    int32_t inner = -1;
+    host_.onNote = [&] { inner = dll_.closeEx(0); };
+    DWORD ms = 0;
+    EXPECT_EQ(Close(&ms), 1);
+    host_.onNote = nullptr;
+    EXPECT_LT(ms, 2000u);
+    EXPECT_EQ(inner, 1);
+    ASSERT_EQ(host_.notes.size(), 1u);
+    EXPECT_EQ(dev_.Cmd("waitclosed 3000"), "OK") << "the port was given back";
+}
+
 TEST_F(SerialLine, PortHeldByAnotherProgramGives1)
 {
     // Another process holds the port until told to let go.

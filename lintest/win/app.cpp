@@ -1,6 +1,7 @@
 #include "app.h"
 
-#include <vector>
+#include "task_modal.h"
+
 
 namespace lintest {
 
@@ -59,19 +60,6 @@ LRESULT CALLBACK AppWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(wnd, msg, wParam, lParam);
 }
 
-struct DisabledWindows {
-    std::vector<HWND> list;
-};
-
-BOOL CALLBACK DisableOne(HWND wnd, LPARAM param)
-{
-    if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
-        reinterpret_cast<DisabledWindows *>(param)->list.push_back(wnd);
-        EnableWindow(wnd, FALSE);
-    }
-    return TRUE;
-}
-
 } // namespace
 
 const bool IsWin9x = DetectWin9x();
@@ -106,19 +94,8 @@ void TApplication::SetTitle(const std::wstring &title)
 
 int TApplication::ShowMessageBox(const std::wstring &text, const std::wstring &caption, UINT flags)
 {
-    HWND active = GetActiveWindow();
-    DisabledWindows disabled;
-    EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&disabled));
-    HWND focus = GetFocus();
-    const int result = MessageBoxW(Handle, text.c_str(), caption.c_str(), flags);
-    for (HWND wnd : disabled.list)
-        if (IsWindow(wnd))
-            EnableWindow(wnd, TRUE);
-    if (active && IsWindow(active))
-        SetActiveWindow(active);
-    if (focus && IsWindow(focus))
-        SetFocus(focus);
-    return result;
+    TaskModalScope modal;
+    return MessageBoxW(Handle, text.c_str(), caption.c_str(), flags);
 }
 
 } // namespace lintest

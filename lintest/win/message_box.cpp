@@ -1,9 +1,9 @@
 #include "message_box.h"
 
-#include <vector>
 
 #include "app.h"
 #include "placement.h"
+#include "task_modal.h"
 #include "text_convert.h"
 #include "texts.h"
 
@@ -43,43 +43,28 @@ LRESULT CALLBACK PlaceBoxHook(int code, WPARAM wParam, LPARAM)
     return 0;
 }
 
-BOOL CALLBACK DisableOne(HWND wnd, LPARAM param)
-{
-    if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
-        reinterpret_cast<std::vector<HWND> *>(param)->push_back(wnd);
-        EnableWindow(wnd, FALSE);
-    }
-    return TRUE;
-}
-
-// Undoes what a box changed, also when showing it failed.
-class WindowStateGuard {
-public:
-    WindowStateGuard() : active_(GetActiveWindow())
+// Brings the application window forward when a box is done.
+struct ForegroundOnExit {
+    ~ForegroundOnExit()
     {
-        EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&disabled_));
-        focus_ = GetFocus();
-    }
-    ~WindowStateGuard()
-    {
-        RemoveHook();
-        for (HWND wnd : disabled_)
-            if (IsWindow(wnd))
-                EnableWindow(wnd, TRUE);
-        if (active_ && IsWindow(active_))
-            SetActiveWindow(active_);
-        if (focus_ && IsWindow(focus_))
-            SetFocus(focus_);
         if (Application.Handle)
             ForceForeground(Application.Handle);
     }
+};
+
+// Undoes what a box changed, also when showing it failed: the hook goes first, then
+// the other windows are enabled and the active window and focus restored, and last
+// the application comes to the foreground (members end in reverse order).
+class WindowStateGuard {
+public:
+    WindowStateGuard() = default;
+    ~WindowStateGuard() { RemoveHook(); }
     WindowStateGuard(const WindowStateGuard &) = delete;
     WindowStateGuard &operator=(const WindowStateGuard &) = delete;
 
 private:
-    HWND active_;
-    HWND focus_ = nullptr;
-    std::vector<HWND> disabled_;
+    ForegroundOnExit foreground_;
+    TaskModalScope modal_;
 };
 
 } // namespace

@@ -6,15 +6,10 @@
 #include "line_table.h"
 #include "serial_line.h"
 #include "telport3.h"
+#include "thread_wait.h"
 #include "usb_line.h"
 
 LineSlot LineTable[2];
-
-namespace {
-DWORD g_loaderThreadId;
-}
-
-DWORD LoaderThreadId() { return g_loaderThreadId; }
 
 extern "C" {
 
@@ -23,7 +18,7 @@ TELPORT3_API void *_DialForm = nullptr;
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
-        g_loaderThreadId = GetCurrentThreadId();
+        RememberLoaderThread();
         DisableThreadLibraryCalls(instance);
     }
     // Lines still open at unload are left alone: no waiting for threads under the

@@ -396,6 +396,32 @@ TEST_F(SerialLine, PlainOpenUsesLineZeroAndTheSetForm)
     EXPECT_EQ(Close(&ms), 1);
 }
 
+std::string Hex(const std::string &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// A record followed, in the same burst, by more bytes than the receive buffer holds
+// is still reported: the overflow discards what follows the record, not the record.
+TEST_F(SerialLine, ARecordFollowedByALongBurstIsStillReported)
+{
+    ASSERT_EQ(Open(15, 1), 0);
+    EXPECT_TRUE(DeviceReceives(27, 4000)); // the three set-up commands
+    host_.PumpFor(300);
+    const std::string burst = "RING : 0312345678\r" + std::string(290, 'y');
+    ASSERT_EQ(dev_.Cmd("sendhex " + Hex(burst)).rfind("OK", 0), 0u);
+    ASSERT_TRUE(host_.PumpUntil([&] { return !host_.notes.empty(); }, 3000)) << "the call was lost";
+    EXPECT_EQ(host_.notes[0].text, "0312345678");
+    DWORD ms = 0;
+    EXPECT_EQ(Close(&ms), 1);
+}
+
 // The host unloads the library with a line still open: the receive thread keeps the
 // module loaded and goes on working; closing later (after loading it again) unloads it.
 // Returns 0 when all went as described, else the number of the step that did not.

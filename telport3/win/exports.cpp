@@ -57,9 +57,9 @@ TELPORT3_API int32_t WINAPI OpenCommLineEx(int32_t index, HWND host, int32_t por
     const tp::Family family = tp::FamilyOf(type);
     try {
         if (tp::IsSerial(family)) {
-            char portName[10];
+            char portName[tp::kPortNameSize];
             if (!tp::FormPortName(port, portName))
-                return TP_OPEN_PORT_FAILED; // COM ports are named by one digit
+                return TP_OPEN_PORT_FAILED; // no port has a negative number or one above 255
             return OpenSerialLine(index, host, portName, type, CTISet);
         }
         if (family == tp::Family::USB || family == tp::Family::ITMUX)

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "handles.h"
+#include "kinds.h"
 #include "recv_loop.h"
 #include "serial_rules.h"
 #include "thread_base.h"
@@ -79,7 +80,7 @@ private:
     UniqueHandle readEvent_, waitEvent_, writeEvent_;
     UniqueHandle recordReady_;
     UniqueHandle port_;
-    char portName_[10] = {};
+    char portName_[tp::kPortNameSize] = {};
     HWND hostWindow_ = nullptr;
 
     // What the open set up, so that the release undoes exactly that.

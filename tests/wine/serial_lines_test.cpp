@@ -396,6 +396,28 @@ TEST_F(SerialLine, PlainOpenUsesLineZeroAndTheSetForm)
     EXPECT_EQ(Close(&ms), 1);
 }
 
+TEST_F(SerialLine, PortsAboveNineOpenByTheirDevicePath)
+{
+    const char *high = std::getenv("TP_SERIAL_COM_HIGH");
+    ASSERT_NE(high, nullptr) << "serial_cable.sh names the cable's second port";
+    ASSERT_EQ(dll_.openEx(0, host_.hwnd(), std::atoi(high), 9, 1), 0) << "COM" << high;
+    open_ = true;
+    host_.PumpFor(200);
+    ASSERT_EQ(dev_.Cmd("record 9 0312345678").rfind("OK", 0), 0u);
+    ASSERT_TRUE(host_.PumpUntil([&] { return !host_.notes.empty(); }, 3000));
+    EXPECT_EQ(host_.notes[0].text, "0312345678");
+    EXPECT_EQ(Printable(dev_.ReceivedBytes()), "\\x06");
+    DWORD ms = 0;
+    EXPECT_EQ(Close(&ms), 1);
+    EXPECT_EQ(dev_.Cmd("waitclosed 3000"), "OK");
+    // Numbers no port has are refused as a missing port, with no thread.
+    for (int32_t port : {-1, -12, 256, 1000}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(dll_.openEx(0, host_.hwnd(), port, 9, 1), 1);
+        EXPECT_EQ(LibraryThreadCount(), 0);
+    }
+}
+
 std::string Hex(const std::string &bytes)
 {
     static const char digits[] = "0123456789ABCDEF";

@@ -65,6 +65,22 @@ LRESULT CALLBACK PanelProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(wnd, &r);
+        // A panel as wide as the group box it lies in leaves the box's frame (two
+        // pixels, drawn by the box) visible at its sides and bottom.
+        wchar_t parentClass[16] = {};
+        GetClassNameW(GetParent(wnd), parentClass, 16);
+        if (lstrcmpiW(parentClass, L"Button") == 0) {
+            RECT box, me;
+            GetClientRect(GetParent(wnd), &box);
+            GetWindowRect(wnd, &me);
+            MapWindowPoints(nullptr, GetParent(wnd), reinterpret_cast<POINT *>(&me), 2);
+            if (me.left < 2)
+                r.left += 2 - me.left;
+            if (me.right > box.right - 2)
+                r.right -= me.right - (box.right - 2);
+            if (me.bottom > box.bottom - 2)
+                r.bottom -= me.bottom - (box.bottom - 2);
+        }
         const LRESULT color = PanelProc(wnd, PNM_GETCOLOR, 0, 0);
         HBRUSH brush = color == static_cast<LRESULT>(CLR_INVALID) ? GetSysColorBrush(COLOR_BTNFACE)
                                                                    : CreateSolidBrush(static_cast<COLORREF>(color));

@@ -45,8 +45,7 @@ LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindName, int32_t kind,
-                       TDetailRecord &record)
+int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindName, int32_t kind, TDetailRecord &record)
 {
     TWaitCursor wait;
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
@@ -67,8 +66,8 @@ int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindNa
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, exStyle = WS_EX_DLGMODALFRAME;
     RECT r = {0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    HWND dialog = CreateWindowExW(exStyle, kClass, L"詳細設定", style, 0, 0, r.right - r.left, r.bottom - r.top,
-                                  owner, nullptr, instance, &state);
+    HWND dialog = CreateWindowExW(exStyle, kClass, L"詳細設定", style, 0, 0, r.right - r.left, r.bottom - r.top, owner,
+                                  nullptr, instance, &state);
     if (!dialog)
         return IDCANCEL;
     CreateLabel(dialog, -1, L"機器名：" + kindName, 16, 16, state.Font.Handle());

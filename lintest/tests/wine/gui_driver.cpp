@@ -160,7 +160,7 @@ HWND Tool::WaitBox(DWORD timeoutMs) const
             GUITHREADINFO gui = {};
             gui.cbSize = sizeof gui;
             return GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui) && gui.hwndActive == box ? box
-                                                                                                          : nullptr;
+                                                                                                           : nullptr;
         },
         timeoutMs);
 }

@@ -109,8 +109,8 @@ TEST_F(MainWindowTest, FirstPageLayoutMenuAndLists)
             EXPECT_EQ(tool.Text(p.id), p.text);
         }
     }
-    const int labelsAt[][3] = {{idlblMsg1, 11, 6}, {idlblMsg1_1, 26, 35}, {idlblMsg1_2, 26, 55}, {idLabel3, 26, 75},
-                               {idlblstate, 19, 25}, {idlblPort, 36, 33},  {idlblIPPBX, 78, 64}};
+    const int labelsAt[][3] = {{idlblMsg1, 11, 6},   {idlblMsg1_1, 26, 35}, {idlblMsg1_2, 26, 55}, {idLabel3, 26, 75},
+                               {idlblstate, 19, 25}, {idlblPort, 36, 33},   {idlblIPPBX, 78, 64}};
     for (const auto &l : labelsAt) {
         SCOPED_TRACE(l[0]);
         const RECT r = tool.PlaceInParent(l[0]);
@@ -201,8 +201,7 @@ TEST_F(MainWindowTest, CallOnTheCableShowsTheNumberThenBackNextAndClose)
         EXPECT_EQ(tool.Text(idlblSetState_2 + row), summary[row]);
     }
     const std::string stored = gui::ReadSettingsFile(L"Lintest.ini");
-    EXPECT_TRUE(HasLine(stored, "UseType=0") && HasLine(stored, "Adapter=2") && HasLine(stored, "Port=COM3"))
-        << stored;
+    EXPECT_TRUE(HasLine(stored, "UseType=0") && HasLine(stored, "Adapter=2") && HasLine(stored, "Port=COM3")) << stored;
     tool.Shot("second-page-waiting");
 
     // A call: the adapter sends its record, the number appears.
@@ -407,7 +406,8 @@ TEST_F(MainWindowTest, OpticalDeviceWithoutDetailWritesTheDefaultHostAndShowsErr
             return black > 20;
         })) << "the number is visible again after the box covered it";
         tool.Shot("second-page-error");
-        ASSERT_TRUE(tool.Answer(LineErrorMessage(199, L"再起動"), IDOK, &seen)) << Narrow(seen) << " (code 1 shows nothing)";
+        ASSERT_TRUE(tool.Answer(LineErrorMessage(199, L"再起動"), IDOK, &seen))
+            << Narrow(seen) << " (code 1 shows nothing)";
         ASSERT_TRUE(tool.Answer(LineInfoMessage(5, L"情報"), IDOK, &seen)) << Narrow(seen);
         EXPECT_TRUE(gui::Eventually([&] { return tool.PanelColour(idpnlRecvState) == 0xC0DCC0u; }));
         PostMessageW(tool.Main(), WM_CLOSE, 0, 0);

@@ -153,14 +153,16 @@ HWND Tool::WaitBox(DWORD timeoutMs) const
     const DWORD pid = Pid();
     return wt::WaitForWindow(
         [&]() -> HWND {
-            HWND box = wt::FindProcessWindow(pid, L"#32770");
-            if (!box)
-                return nullptr;
-            // Read it once it is the active window of its thread: placed and filled.
-            GUITHREADINFO gui = {};
-            gui.cbSize = sizeof gui;
-            return GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui) && gui.hwndActive == box ? box
-                                                                                                           : nullptr;
+            // Of the tool's boxes (one may be up over another), the one that is the
+            // active window of its thread: placed, filled and taking input.
+            for (HWND box : wt::ProcessWindows(pid, L"#32770")) {
+                GUITHREADINFO gui = {};
+                gui.cbSize = sizeof gui;
+                if (IsWindowVisible(box) && GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui) &&
+                    gui.hwndActive == box)
+                    return box;
+            }
+            return nullptr;
         },
         timeoutMs);
 }

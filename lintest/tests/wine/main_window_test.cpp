@@ -211,6 +211,18 @@ TEST_F(MainWindowTest, CallOnTheCableShowsTheNumberThenBackNextAndClose)
     EXPECT_EQ(tool.PanelColour(idpnlRecvState), 0xF0CAA6u);
     tool.Shot("second-page-number");
 
+    // While the version dialog is up the window takes no notifications; afterwards it does.
+    PostMessageW(tool.Main(), WM_COMMAND, MAKEWPARAM(idmmiVersion, 0), 0);
+    HWND version = wt::WaitForWindow([&] { return wt::FindProcessWindow(tool.Pid(), L"TVersionInfo"); }, 30000);
+    ASSERT_NE(version, nullptr);
+    ASSERT_EQ(devsim_.Cmd("record nd 0120000000").rfind("OK", 0), 0u);
+    EXPECT_FALSE(gui::Eventually([&] { return tool.Text(idPaintBox1) != L"0312345678"; }, 3000))
+        << "a call during the version dialog is not taken";
+    PostMessageW(version, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(gui::Eventually([&] { return !IsWindow(version); }));
+    ASSERT_EQ(devsim_.Cmd("record nd 0120111111").rfind("OK", 0), 0u);
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Text(idPaintBox1) == L"0120111111"; }));
+
     // "戻る" closes the line.
     tool.Click(idbtnPrior);
     ASSERT_TRUE(tool.Answer(kReceiveStopsText, IDOK));
@@ -336,6 +348,23 @@ TEST_F(MainWindowTest, VeIg1MovesToTheOpticalList)
     EXPECT_NEAR((b.left + b.right) / 2, (m.left + m.right) / 2, 1);
     tool.Shot("detail-missing", box);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(gui::Eventually([&] { return !IsWindow(box); }));
+    EXPECT_TRUE(tool.Visible(idtabstEnv));
+}
+
+TEST_F(MainWindowTest, EscAsksToCloseAndNoKeepsTheWindow)
+{
+    gui::Tool tool(kIpScript0x1000100);
+    ASSERT_TRUE(tool.Start());
+    // Esc on the focused control presses "閉じる(&C)".
+    PostMessageW(tool.Control(idbtnNext), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDNO));
+    EXPECT_TRUE(tool.NoBoxFor(1000));
+    EXPECT_TRUE(IsWindowVisible(tool.Main()));
+    // "終了(&X)" in the menu asks the same; Yes ends the tool.
+    PostMessageW(tool.Main(), WM_COMMAND, MAKEWPARAM(idmmExit, 0), 0);
+    ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDYES));
+    EXPECT_EQ(tool.WaitExit(30000), 0u);
 }
 
 TEST_F(MainWindowTest, OpticalDeviceWithoutDetailWritesTheDefaultHostAndShowsErrors)

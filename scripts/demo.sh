@@ -8,8 +8,12 @@
 # With --usb: an "NEC Aterm ITX70/D・ITX80/D (USB)" line (type 36) instead, the
 # ITUSB.DLL simulator and its script ITUSB.SIM installed in the Wine prefix's system
 # directory for the run (docs/ITUSB-SIMULATOR.md); five scripted calls arrive.
+#
+# --wizard: the connection test tool instead, from a call on the device to the number
+# on the screen (scripts/demo-wizard.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "${1:-}" = "--wizard" ] && { shift; exec bash scripts/demo-wizard.sh "$@"; }
 root=$(pwd)
 seconds=16
 usb=""
@@ -17,7 +21,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --usb) usb=1; shift ;;
-    *) echo "usage: demo.sh [--usb] [--seconds N]" >&2; exit 2 ;;
+    *) echo "usage: demo.sh [--usb | --wizard] [--seconds N]" >&2; exit 2 ;;
   esac
 done
 

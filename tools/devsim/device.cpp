@@ -67,6 +67,8 @@ void Device::close() {
     rx_changed_.notify_all();
     if (receiver_.joinable()) receiver_.join();
     if (sender_.joinable()) sender_.join();
+    // The responder may watch the cable's lines: it goes before the state file.
+    responder_.reset();
     if (state_) {
         std::int32_t self = static_cast<std::int32_t>(getpid());
         if (cable_owner_get(state_, CABLE_END_DEVICE) == self) {

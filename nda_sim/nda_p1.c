@@ -114,6 +114,8 @@ int32_t WINAPI NDA_GetHistoryData(NdaSimEntry *entries, int32_t *mode)
     g_log.LastMode = mode ? *mode : -1;
     if (g_port == INVALID_HANDLE_VALUE || g_failGetHistory || !entries)
         return 0;
+    /* Reading the adapter's memory over the port takes a moment. */
+    Sleep(100);
     Fill(entries, 0, NDA_SIM_ENTRIES * sizeof *entries);
     Copy(entries, g_entries, (unsigned long)g_entryCount * sizeof *entries);
     return 1;

@@ -1,0 +1,161 @@
+#include "history_win.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "history_read.h"
+#include "kinds.h"
+#include "line_table.h"
+#include "recv_thread.h"
+#include "serial_line.h"
+#include "vendor_library.h"
+
+namespace {
+
+constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+
+// Today in the PC's local time: the ND and NDA adapters stamp calls with the local
+// month and day.
+tp::LocalDate LocalToday()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return tp::LocalDate{now.wYear, now.wMonth, now.wDay};
+}
+
+// ---- ND: queries through the line's receive thread ------------------------------------
+
+class NdLink : public tp::NdHistoryLink {
+public:
+    NdLink(int32_t index, TRecvThread &thread) : index_(index), thread_(thread) {}
+
+    void SetHistoryMode(bool on) override { thread_.Loop.HistoryMode.store(on ? 1 : 0); }
+    void ClearReply() override
+    {
+        std::memset(thread_.Loop.Fields.Number, 0, sizeof thread_.Loop.Fields.Number);
+    }
+    void Write(const void *bytes, size_t length) override
+    {
+        WriteLine(index_, bytes, static_cast<uint32_t>(length));
+    }
+    void WaitReply(uint32_t ms) override
+    {
+        WaitForSingleObject(thread_.RecordReady, ms);
+        ResetEvent(thread_.RecordReady);
+    }
+    void Purge() override { PurgeComm(thread_.PortHandle, kPurgeAll); }
+    tp::CallerFields Reply() override { return thread_.Loop.Fields; }
+
+private:
+    int32_t index_;
+    TRecvThread &thread_;
+};
+
+// ---- NDA: the vendor library, with the line closed meanwhile --------------------------
+
+typedef int32_t(WINAPI *PFN_NDA_Init)(const char *, const tp::TNdaLineParams *);
+typedef int32_t(WINAPI *PFN_NDA_GetHistoryData)(tp::TNdaHistoryEntry *, int32_t *);
+typedef void(WINAPI *PFN_NDA_Exit)(void);
+
+class NdaLink : public tp::NdaHistoryLink {
+public:
+    NdaLink(int32_t index, const TRecvThread &thread, HMODULE library)
+        : index_(index), host_(thread.HostWindow), type_(thread.Loop.TypeCode)
+    {
+        std::memcpy(portName_, thread.PortName, sizeof portName_);
+        portName_[sizeof portName_ - 1] = 0;
+        init_ = Bind<PFN_NDA_Init>(library, "NDA_Init");
+        read_ = Bind<PFN_NDA_GetHistoryData>(library, "NDA_GetHistoryData");
+        exit_ = Bind<PFN_NDA_Exit>(library, "NDA_Exit");
+    }
+    bool Bound() const { return init_ && read_ && exit_; }
+
+    void CloseLine() override { CloseSerialLine(index_); }
+    void ReopenLine() override { OpenSerialLine(index_, host_, portName_, type_, 1); }
+    bool Init() override { return init_(portName_, &tp::kNdaLineParams) != 0; }
+    bool GetHistoryData(tp::TNdaHistoryEntry (&entries)[tp::kNdaEntryCount]) override
+    {
+        int32_t mode = 1;
+        return read_(entries, &mode) != 0;
+    }
+    void Exit() override { exit_(); }
+
+private:
+    template <typename T> static T Bind(HMODULE library, const char *name)
+    {
+        return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(library, name)));
+    }
+
+    int32_t index_;
+    HWND host_;
+    int32_t type_;
+    char portName_[10];
+    PFN_NDA_Init init_;
+    PFN_NDA_GetHistoryData read_;
+    PFN_NDA_Exit exit_;
+};
+
+class LibraryScope {
+public:
+    explicit LibraryScope(HMODULE module) : module_(module) {}
+    ~LibraryScope()
+    {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    LibraryScope(const LibraryScope &) = delete;
+    LibraryScope &operator=(const LibraryScope &) = delete;
+
+private:
+    HMODULE module_;
+};
+
+int32_t ReadNdaLine(int32_t index, int32_t *count, THistoryRecord *buffer)
+{
+    TRecvThread *thread = LineTable[index].RecvThread;
+    if (!thread)
+        return TP_HISTORY_FAILED;
+    const HMODULE library = LoadVendorLibrary("NDA_P1.dll");
+    if (!library)
+        return TP_HISTORY_FAILED;
+    LibraryScope unload(library);
+    NdaLink link(index, *thread, library);
+    if (!link.Bound())
+        return TP_HISTORY_FAILED;
+    int32_t written = 0;
+    const int32_t result = tp::ReadNdaHistory(link, *count, LocalToday(), buffer, written);
+    if (result == TP_HISTORY_OK)
+        *count = written;
+    return result;
+}
+
+int32_t ReadNdLine(int32_t index, int32_t *count, THistoryRecord *buffer)
+{
+    TRecvThread *thread = LineTable[index].RecvThread;
+    if (!thread)
+        return TP_HISTORY_FAILED;
+    NdLink link(index, *thread);
+    *count = tp::ReadNdHistory(link, *count, LocalToday(), buffer);
+    return TP_HISTORY_OK;
+}
+
+} // namespace
+
+int32_t ReadLineHistory(int32_t index, int32_t *count, THistoryRecord *buffer)
+{
+    if (!ValidLineIndex(index) || !count || !buffer)
+        return TP_HISTORY_FAILED;
+    switch (tp::FamilyOf(LineTable[index].TypeCode)) {
+    case tp::Family::ND:
+        return ReadNdLine(index, count, buffer);
+    case tp::Family::NDA:
+        return ReadNdaLine(index, count, buffer);
+    case tp::Family::USB:
+    case tp::Family::ITMUX:
+        // Stored calls of the USB terminal adapters come with their receive threads.
+        return TP_HISTORY_FAILED;
+    default:
+        return TP_HISTORY_UNSUPPORTED;
+    }
+}

@@ -29,7 +29,7 @@ const char *MonitorUsage()
            "                        [--history N] [--dial NUMBER [--dial-port P]]]\n"
            "                       [--extended] [--help]\n"
            "  Prints the library version and its device kinds. With --type, opens that kind\n"
-           "  on COM<port> (default 1) as line 0 or 1 and prints every notification until\n"
+           "  on COM<port> (0 to 255, default 1) as line 0 or 1 and prints every notification until\n"
            "  Ctrl+C or end of input (or for N seconds with --seconds), then closes the line.\n"
            "  --cti     set-up command form for INS and Aterm devices (default 1)\n"
            "  --history N  after the open, read up to N stored calls (GetHistoryEx) and print them\n"
@@ -49,7 +49,7 @@ bool ParseMonitorOptions(const std::vector<std::string> &args, MonitorOptions &o
     };
     const IntOption intOptions[] = {
         {"--type", &options.type, INT32_MIN, INT32_MAX},
-        {"--port", &options.port, 0, 9},
+        {"--port", &options.port, 0, 255},
         {"--line", &options.line, 0, 1},
         {"--cti", &options.ctiSet, 0, 1},
         {"--seconds", &options.seconds, 0, 86400},

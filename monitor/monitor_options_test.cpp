@@ -21,6 +21,8 @@ TEST(MonitorOptions, GoodCommandLines)
         {{"--type", "18", "--port", "4", "--line", "1", "--cti", "0", "--seconds", "30"},
          false, 18, 4, 1, 0, 0, 30},
         {{"--type", "-5"}, false, -5, 1, 0, 1, 0, -1}, // the library answers bad codes itself
+        {{"--type", "2", "--port", "12"}, false, 2, 12, 0, 1, 0, -1},
+        {{"--type", "2", "--port", "255"}, false, 2, 255, 0, 1, 0, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -47,7 +49,8 @@ TEST(MonitorOptions, BadCommandLinesSayWhy)
         {{"--typo", "2"}, "unknown option '--typo'"},
         {{"--type"}, "--type needs a value"},
         {{"--type", "two"}, "bad value 'two' for --type"},
-        {{"--type", "2", "--port", "10"}, "bad value '10' for --port (0 to 9)"},
+        {{"--type", "2", "--port", "256"}, "bad value '256' for --port (0 to 255)"},
+        {{"--type", "2", "--port", "-1"}, "bad value '-1' for --port (0 to 255)"},
         {{"--type", "2", "--line", "2"}, "bad value '2' for --line (0 to 1)"},
         {{"--type", "2", "--cti", "1x"}, "bad value '1x' for --cti"},
         {{"--seconds", "5"}, "--seconds needs --type"},

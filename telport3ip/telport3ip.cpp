@@ -10,6 +10,7 @@
 
 #include "sim_config.h"
 #include "telport3.h"
+#include "thread_wait.h"
 
 namespace {
 
@@ -74,21 +75,6 @@ DWORD WINAPI ScriptThread(LPVOID param)
     return 0;
 }
 
-// Waits for the script thread while still delivering messages that it sends to the
-// waiting thread's windows, so a close from the host's thread never deadlocks.
-void WaitDispatchingSent(HANDLE thread)
-{
-    for (;;) {
-        const DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_SENDMESSAGE);
-        if (r == WAIT_OBJECT_0 + 1) {
-            MSG msg;
-            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            continue;
-        }
-        return; // ended, or the host stopped answering for 10 s: give up waiting
-    }
-}
-
 int32_t OpenLine(int32_t index, HWND host)
 {
     if (index < 0 || index >= TP_LINE_COUNT)
@@ -124,7 +110,9 @@ int32_t CloseLine(int32_t index)
         return result;
     Line &line = g_lines[index];
     SetEvent(line.stop);
-    WaitDispatchingSent(line.thread);
+    // The script thread may be blocked in SendMessage to a window of this thread, and
+    // it uses the line until it ends: wait for it however long, delivering meanwhile.
+    WaitForThreadEnd(line.thread);
     CloseHandle(line.thread);
     CloseHandle(line.stop);
     line = Line();
@@ -139,6 +127,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         g_module = instance;
+        RememberLoaderThread();
         DisableThreadLibraryCalls(instance);
     }
     return TRUE;

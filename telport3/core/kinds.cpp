@@ -133,15 +133,21 @@ void FillKindRecords(int32_t mode, TKindRecord *out)
     }
 }
 
-bool FormPortName(int32_t port, char (&out)[10])
+bool FormPortName(int32_t port, char (&out)[kPortNameSize])
 {
     std::memset(out, 0, sizeof out);
-    if (port < 0 || port > 9)
+    if (port < 0 || port > kMaxPortNumber)
         return false;
-    out[0] = 'C';
-    out[1] = 'O';
-    out[2] = 'M';
-    out[3] = static_cast<char>('0' + port);
+    // Ports 10 and above (USB-serial adapters commonly get them) are reached only
+    // through their device path.
+    const char *prefix = port <= 9 ? "COM" : "\\\\.\\COM";
+    size_t at = std::strlen(prefix);
+    std::memcpy(out, prefix, at);
+    if (port >= 100)
+        out[at++] = static_cast<char>('0' + port / 100);
+    if (port >= 10)
+        out[at++] = static_cast<char>('0' + port / 10 % 10);
+    out[at] = static_cast<char>('0' + port % 10);
     return true;
 }
 

@@ -36,8 +36,13 @@ size_t KindCount(int32_t mode);
 // Writes KindCount(mode) zero-padded records to out.
 void FillKindRecords(int32_t mode, TKindRecord *out);
 
-// "COM" and one decimal digit, zero-terminated, into out[10]. Ports outside 0..9
-// have no name: returns false and leaves out empty.
-bool FormPortName(int32_t port, char (&out)[10]);
+constexpr int32_t kMaxPortNumber = 255;
+// "\\.\COM255" and its zero: 11 bytes, one more than the one-digit names needed.
+constexpr size_t kPortNameSize = 12;
+
+// The port's name, zero-terminated and zero-padded, into out: "COM" and one digit for 0..9,
+// the device path "\\.\COM" and the number for 10..255. Other numbers have no
+// name: returns false and leaves out empty.
+bool FormPortName(int32_t port, char (&out)[kPortNameSize]);
 
 } // namespace tp

@@ -45,22 +45,30 @@ void RecvLoop::Execute()
         const uint32_t mask = port_.FinishWait();
 
         if (mask & kEvRxChar) {
+            const bool history = rules.family == Family::ND && HistoryMode.load() != 0;
+            const RecordEnd end = history ? RecordEnd::Etx : rules.recordEnd;
             // Drain the port. A record that has not ended within the buffer is noise:
-            // drop what was gathered and go on with the new bytes.
+            // drop what was gathered and go on with the new bytes. A record that has
+            // ended is never dropped: when the next chunk does not fit, the buffer is
+            // filled up with its first bytes and tested first, and a complete record
+            // is processed (the purge that follows discards the rest, as for any
+            // bytes after a record).
             for (;;) {
                 std::memset(chunk, 0, sizeof chunk);
                 const size_t n = port_.ReadAvailable(chunk, sizeof chunk);
                 if (n == 0)
                     break;
                 if (fill + n > kBufferSize) {
+                    // Fill the buffer to the brim and look: the record may end there.
+                    std::memcpy(buffer + fill, chunk, kBufferSize - fill);
+                    if (IsRecordComplete(end, buffer, sizeof buffer))
+                        break;
                     std::memset(buffer, 0, sizeof buffer);
                     fill = 0;
                 }
                 std::memcpy(buffer + fill, chunk, n);
                 fill += n;
             }
-            const bool history = rules.family == Family::ND && HistoryMode.load() != 0;
-            const RecordEnd end = history ? RecordEnd::Etx : rules.recordEnd;
             if (!IsRecordComplete(end, buffer, sizeof buffer))
                 continue;
             ProcessRecord(rules, history, buffer);

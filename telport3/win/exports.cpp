@@ -8,15 +8,10 @@
 #include "line_table.h"
 #include "serial_line.h"
 #include "telport3.h"
+#include "thread_wait.h"
 #include "usb_line.h"
 
 LineSlot LineTable[2];
-
-namespace {
-DWORD g_loaderThreadId;
-}
-
-DWORD LoaderThreadId() { return g_loaderThreadId; }
 
 extern "C" {
 
@@ -25,7 +20,7 @@ TELPORT3_API void *_DialForm = nullptr;
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH) {
-        g_loaderThreadId = GetCurrentThreadId();
+        RememberLoaderThread();
         DisableThreadLibraryCalls(instance);
     }
     // Lines still open at unload are left alone: no waiting for threads under the
@@ -64,9 +59,9 @@ TELPORT3_API int32_t WINAPI OpenCommLineEx(int32_t index, HWND host, int32_t por
     const tp::Family family = tp::FamilyOf(type);
     try {
         if (tp::IsSerial(family)) {
-            char portName[10];
+            char portName[tp::kPortNameSize];
             if (!tp::FormPortName(port, portName))
-                return TP_OPEN_PORT_FAILED; // COM ports are named by one digit
+                return TP_OPEN_PORT_FAILED; // no port has a negative number or one above 255
             return OpenSerialLine(index, host, portName, type, CTISet);
         }
         if (family == tp::Family::USB || family == tp::Family::ITMUX)

@@ -25,8 +25,3 @@ inline bool SlotIsOpen(const LineSlot &slot)
 }
 
 inline bool ValidLineIndex(int32_t index) { return index == 0 || index == 1; }
-
-// The thread that loaded the library. A close performed on it keeps delivering
-// messages sent to it while it waits for a receive thread, which may be blocked in
-// SendMessage to one of this thread's windows.
-DWORD LoaderThreadId();

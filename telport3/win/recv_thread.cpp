@@ -1,106 +1,137 @@
 #include "recv_thread.h"
 
 #include <cstring>
-#include <initializer_list>
-
-#include "line_table.h"
 
 namespace {
+
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+static_assert(sizeof(DCB) == 28, "DCBlength is 28");
+
+void ApplyLineSettings(DCB &dcb, const tp::PortSettings &port)
+{
+    dcb.DCBlength = sizeof(DCB);
+    dcb.BaudRate = port.baudRate;
+    dcb.ByteSize = port.byteSize;
+    dcb.Parity = port.parity;
+    dcb.StopBits = port.stopBits;
+    dcb.fBinary = 1;
+    dcb.fParity = port.parityCheck ? 1 : 0;
+    dcb.fOutxCtsFlow = port.ctsOutputFlow ? 1 : 0;
+    dcb.fOutxDsrFlow = 0;
+    dcb.fDtrControl = port.dtrControl;
+    dcb.fDsrSensitivity = 0;
+    dcb.fTXContinueOnXoff = 0;
+    dcb.fOutX = 0;
+    dcb.fInX = 0;
+    dcb.fErrorChar = 0;
+    dcb.fNull = 0;
+    dcb.fRtsControl = port.rtsControl;
+    dcb.fAbortOnError = 0;
+    dcb.wReserved = 0;
 }
 
-TRecvThread::TRecvThread() : Loop(*this, *this)
+void InitOverlapped(OVERLAPPED &overlapped, UniqueHandle &event)
 {
-    std::memset(&ReadOverlapped, 0, sizeof ReadOverlapped);
-    std::memset(&WaitOverlapped, 0, sizeof WaitOverlapped);
-    std::memset(&WriteOverlapped, 0, sizeof WriteOverlapped);
-    WriteOverlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ReadOverlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    WaitOverlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    RecordReady = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::memset(&overlapped, 0, sizeof overlapped);
+    event.reset(NewManualResetEvent());
+    overlapped.hEvent = event.get();
+}
+
+} // namespace
+
+TRecvThread::TRecvThread(HWND hostWindow, int32_t typeCode, int32_t ctiSet)
+    : Loop(*this, *this), hostWindow_(hostWindow)
+{
+    Loop.TypeCode = typeCode;
+    knownFamily_ = tp::SerialRulesFor(typeCode, ctiSet, rules_);
+    // Only the INS and Aterm families use the caller's CTISet; the others keep 1.
+    if (knownFamily_ && rules_.usesCtiSet)
+        Loop.CTISet = ctiSet;
+    InitOverlapped(WriteOverlapped, writeEvent_);
+    InitOverlapped(ReadOverlapped, readEvent_);
+    InitOverlapped(WaitOverlapped, waitEvent_);
+    recordReady_.reset(NewManualResetEvent());
     InitializeCriticalSection(&writeLock_);
-    thread_ = CreateThread(nullptr, 0, ThreadProc, this, CREATE_SUSPENDED, nullptr);
 }
 
 TRecvThread::~TRecvThread()
 {
-    if (thread_) {
-        if (!started_) {
-            // Never started: let it run only to return at once.
-            abandoned_ = true;
-            ResumeThread(thread_);
+    if (port_) {
+        // An empty event mask completes the thread's pending wait with an empty mask,
+        // which ends its loop.
+        if (maskSet_ || Started())
+            SetCommMask(port_.get(), 0);
+        if (Started() && rules_.atzAtClose) {
+            WritePort("ATZ\r\n", 5);
+            ::Sleep(100);
         }
-        WaitFor();
-        CloseHandle(thread_);
+        PurgeComm(port_.get(), kPurgeAll);
     }
-    for (HANDLE event : {RecordReady, WaitOverlapped.hEvent, ReadOverlapped.hEvent, WriteOverlapped.hEvent})
-        if (event)
-            CloseHandle(event);
+    EndThread();
+    if (port_ && dtrRaised_)
+        EscapeCommFunction(port_.get(), CLRDTR);
+    port_.reset();
     DeleteCriticalSection(&writeLock_);
 }
 
 bool TRecvThread::Created() const
 {
-    return thread_ && WriteOverlapped.hEvent && ReadOverlapped.hEvent && WaitOverlapped.hEvent &&
-           RecordReady;
+    return writeEvent_ && readEvent_ && waitEvent_ && recordReady_;
 }
 
-bool TRecvThread::Start()
+int32_t TRecvThread::OpenPort(const char *portName)
 {
-    if (!Created() || started_)
-        return false;
-    // Our own reference on the module, given back by FreeLibraryAndExitThread.
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCWSTR>(&TRecvThread::ThreadProc), &module_))
-        module_ = nullptr;
-    started_ = true;
-    if (ResumeThread(thread_) == static_cast<DWORD>(-1)) {
-        started_ = false;
-        if (module_)
-            FreeLibrary(module_);
-        module_ = nullptr;
-        return false;
+    if (!knownFamily_ || !Created() || port_ || !portName)
+        return TP_OPEN_PORT_FAILED;
+    std::strncpy(portName_, portName, sizeof portName_ - 1);
+    port_.reset(CreateFileA(portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!port_) {
+        port_.reset();
+        return TP_OPEN_PORT_FAILED;
     }
-    return true;
+    const HANDLE port = port_.get();
+    if (!SetupComm(port, 1024, 1024))
+        return TP_OPEN_QUEUE_FAILED;
+    PurgeComm(port, kPurgeAll);
+    COMMTIMEOUTS timeouts;
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 1000;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = 10000;
+    if (!SetCommTimeouts(port, &timeouts))
+        return TP_OPEN_TIMEOUTS_FAILED;
+    DCB dcb;
+    std::memset(&dcb, 0, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(port, &dcb))
+        return TP_OPEN_GETSTATE_FAILED;
+    ApplyLineSettings(dcb, rules_.port);
+    if (!SetCommState(port, &dcb))
+        return TP_OPEN_SETSTATE_FAILED;
+    if (!SetCommMask(port, tp::kListenMask))
+        return TP_OPEN_EVENTMASK_FAILED;
+    maskSet_ = true;
+    if (rules_.raiseDtrAtOpen) {
+        if (!EscapeCommFunction(port, SETDTR))
+            return TP_OPEN_DTR_FAILED;
+        dtrRaised_ = true;
+    }
+    return TP_OPEN_OK;
 }
 
-void TRecvThread::WaitFor()
+void TRecvThread::Execute()
 {
-    if (!thread_)
-        return;
-    if (GetCurrentThreadId() != LoaderThreadId()) {
-        WaitForSingleObject(thread_, INFINITE);
-        return;
-    }
-    for (;;) {
-        // Deliver what was sent to this thread already, then wait for the thread or
-        // for the next sent message.
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        const DWORD r = MsgWaitForMultipleObjects(1, &thread_, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (r != WAIT_OBJECT_0 + 1)
-            break; // the thread ended (or the wait itself failed)
-    }
-}
-
-DWORD WINAPI TRecvThread::ThreadProc(LPVOID param)
-{
-    TRecvThread *self = static_cast<TRecvThread *>(param);
-    if (self->abandoned_)
-        return 0;
-    const HMODULE module = self->module_;
-    self->Loop.Execute();
-    self->CancelPendingWait();
-    if (module)
-        FreeLibraryAndExitThread(module, 0);
-    return 0;
+    Loop.Execute();
+    CancelPendingWait();
 }
 
 void TRecvThread::CancelPendingWait()
 {
     if (!waitPending_)
         return;
-    CancelIo(PortHandle);
+    CancelIo(port_.get());
     WaitForSingleObject(WaitOverlapped.hEvent, 1000);
     ResetEvent(WaitOverlapped.hEvent);
     waitPending_ = false;
@@ -110,19 +141,19 @@ void TRecvThread::WritePort(const void *bytes, uint32_t length)
 {
     EnterCriticalSection(&writeLock_);
     DWORD written = 0;
-    if (WriteFile(PortHandle, bytes, length, nullptr, &WriteOverlapped) ||
+    if (WriteFile(port_.get(), bytes, length, nullptr, &WriteOverlapped) ||
         GetLastError() == ERROR_IO_PENDING)
-        GetOverlappedResult(PortHandle, &WriteOverlapped, &written, TRUE);
+        GetOverlappedResult(port_.get(), &WriteOverlapped, &written, TRUE);
     ResetEvent(WriteOverlapped.hEvent);
     LeaveCriticalSection(&writeLock_);
 }
 
-bool TRecvThread::SetMask(uint32_t mask) { return SetCommMask(PortHandle, mask) != 0; }
+bool TRecvThread::SetMask(uint32_t mask) { return SetCommMask(port_.get(), mask) != 0; }
 
 bool TRecvThread::StartWait()
 {
     eventMask_ = 0;
-    if (WaitCommEvent(PortHandle, &eventMask_, &WaitOverlapped))
+    if (WaitCommEvent(port_.get(), &eventMask_, &WaitOverlapped))
         return false;
     waitPending_ = GetLastError() == ERROR_IO_PENDING;
     return waitPending_;
@@ -133,7 +164,7 @@ bool TRecvThread::WaitSlice(uint32_t ms)
     if (WaitForSingleObject(WaitOverlapped.hEvent, ms) != WAIT_OBJECT_0)
         return false;
     DWORD unused = 0;
-    GetOverlappedResult(PortHandle, &WaitOverlapped, &unused, FALSE);
+    GetOverlappedResult(port_.get(), &WaitOverlapped, &unused, FALSE);
     waitPending_ = false;
     return true;
 }
@@ -149,7 +180,7 @@ uint32_t TRecvThread::ClearErrors()
     DWORD errors = 0;
     COMSTAT status;
     std::memset(&status, 0, sizeof status);
-    if (!ClearCommError(PortHandle, &errors, &status))
+    if (!ClearCommError(port_.get(), &errors, &status))
         return 0;
     return errors;
 }
@@ -159,14 +190,14 @@ size_t TRecvThread::ReadAvailable(void *buffer, size_t size)
     DWORD errors = 0;
     COMSTAT status;
     std::memset(&status, 0, sizeof status);
-    if (!ClearCommError(PortHandle, &errors, &status))
+    if (!ClearCommError(port_.get(), &errors, &status))
         return 0;
     const DWORD n = status.cbInQue < size ? status.cbInQue : static_cast<DWORD>(size);
     if (n == 0)
         return 0;
     DWORD got = 0;
-    if (ReadFile(PortHandle, buffer, n, nullptr, &ReadOverlapped) || GetLastError() == ERROR_IO_PENDING) {
-        if (!GetOverlappedResult(PortHandle, &ReadOverlapped, &got, TRUE))
+    if (ReadFile(port_.get(), buffer, n, nullptr, &ReadOverlapped) || GetLastError() == ERROR_IO_PENDING) {
+        if (!GetOverlappedResult(port_.get(), &ReadOverlapped, &got, TRUE))
             got = 0;
     }
     ResetEvent(ReadOverlapped.hEvent);
@@ -178,15 +209,15 @@ void TRecvThread::Write(const void *bytes, size_t length)
     WritePort(bytes, static_cast<uint32_t>(length));
 }
 
-void TRecvThread::Purge() { PurgeComm(PortHandle, kPurgeAll); }
+void TRecvThread::Purge() { PurgeComm(port_.get(), kPurgeAll); }
 
 void TRecvThread::Sleep(uint32_t ms) { ::Sleep(ms); }
 
 void TRecvThread::Notify(uint32_t message, const TNotifyData &data)
 {
     TNotifyData record = data;
-    SendMessageA(HostWindow, message, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)),
+    SendMessageA(hostWindow_, message, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)),
                  reinterpret_cast<LPARAM>(&record));
 }
 
-void TRecvThread::SignalRecordReady() { SetEvent(RecordReady); }
+void TRecvThread::SignalRecordReady() { SetEvent(recordReady_.get()); }

@@ -1,52 +1,55 @@
-// TRecvThread: the receive thread of one open serial line. It owns the COM port
-// handle, the overlapped structures with their events, and runs the portable receive
-// loop over them.
+// TRecvThread: the receive thread of one open serial line. It owns everything of the
+// line: the COM port handle, the overlapped structures with their events, the
+// RecordReady event and the thread, and runs the portable receive loop over them.
+// One release path (the destructor) serves both an open that fails part-way and the
+// close: it undoes what was set up, in reverse order.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "handles.h"
+#include "kinds.h"
 #include "recv_loop.h"
+#include "serial_rules.h"
+#include "thread_base.h"
 
-class TRecvThread : private tp::SerialPort, private tp::RecvEvents {
+class TRecvThread : public TThread, private tp::SerialPort, private tp::RecvEvents {
 public:
-    // Creates the thread suspended, with its four events. Check Created().
-    TRecvThread();
-    // Waits for the thread to end (see WaitFor), then closes the events. The port
-    // handle is not closed here: its owner closes it after the destruction.
-    ~TRecvThread();
-    TRecvThread(const TRecvThread &) = delete;
-    TRecvThread &operator=(const TRecvThread &) = delete;
+    // Creates the events; nothing is opened yet. Check Created().
+    TRecvThread(HWND hostWindow, int32_t typeCode, int32_t ctiSet);
+    // Takes the line down: clears the event mask (which releases the thread's
+    // pending wait), MN128 "ATZ" reset, purge, ends the thread and waits for it,
+    // lowers DTR if the open raised it, closes the port and the events.
+    ~TRecvThread() override;
 
     bool Created() const;
-    // Starts the thread once the fields below are set. The running thread holds a
-    // reference on this library, so a host that unloads it with the line still open
-    // does not pull the code from under the thread.
-    bool Start();
-    // Asks the thread to end; it notices within one 200 ms wait slice.
-    void Terminate() { Loop.RequestTerminate(); }
-    // Waits until the thread function has returned. On the thread that loaded the
-    // library, messages sent to this thread are delivered meanwhile: the receive
-    // thread may be blocked in SendMessage to one of its windows.
-    void WaitFor();
+
+    // Opens and configures portName for the family, steps 1 to 9 of the open.
+    // Returns 0 or the open code 1..7; what was set up stays owned by this object,
+    // so deleting it undoes a failed open.
+    int32_t OpenPort(const char *portName);
 
     // Shared with WriteLine on the host's thread: writes through WriteOverlapped and
     // waits for completion (bounded by the port's write time-out).
     void WritePort(const void *bytes, uint32_t length);
 
-    OVERLAPPED ReadOverlapped;
-    OVERLAPPED WaitOverlapped;
-    HANDLE PortHandle = nullptr;
-    char PortName[10] = {};
-    HWND HostWindow = nullptr;
-    OVERLAPPED WriteOverlapped;
-    HANDLE RecordReady = nullptr;
-    // TypeCode, CTISet, HistoryMode and the Number, DateText, TimeText fields.
-    tp::RecvLoop Loop;
+    // What the rest of the library reads (history and dial-out use the port, the
+    // history mode, the record hand-over and the last record's fields).
+    HANDLE PortHandle() const { return port_.get(); }
+    const char *PortName() const { return portName_; }
+    HWND HostWindow() const { return hostWindow_; }
+    int32_t TypeCode() const { return Loop.TypeCode; }
+    int32_t CTISet() const { return Loop.CTISet; }
+    HANDLE RecordReady() const { return recordReady_.get(); }
+    void SetHistoryMode(int32_t mode) { Loop.HistoryMode.store(mode); }
+    int32_t HistoryMode() const { return Loop.HistoryMode.load(); }
+    const tp::CallerFields &Fields() const { return Loop.Fields; }
 
 private:
-    static DWORD WINAPI ThreadProc(LPVOID self);
+    void Execute() override;
+    void OnTerminate() override { Loop.RequestTerminate(); }
 
     // tp::SerialPort
     bool SetMask(uint32_t mask) override;
@@ -67,12 +70,25 @@ private:
     // ends, so the system never writes into a mask that is gone.
     void CancelPendingWait();
 
-    HANDLE thread_ = nullptr;
-    HMODULE module_ = nullptr;
+    tp::RecvLoop Loop;
+    tp::SerialRules rules_{};
+    bool knownFamily_ = false;
+
+    OVERLAPPED ReadOverlapped;
+    OVERLAPPED WaitOverlapped;
+    OVERLAPPED WriteOverlapped;
+    UniqueHandle readEvent_, waitEvent_, writeEvent_;
+    UniqueHandle recordReady_;
+    UniqueHandle port_;
+    char portName_[tp::kPortNameSize] = {};
+    HWND hostWindow_ = nullptr;
+
+    // What the open set up, so that the release undoes exactly that.
+    bool maskSet_ = false;
+    bool dtrRaised_ = false;
+
     DWORD eventMask_ = 0;
     bool waitPending_ = false;
-    bool started_ = false;
-    bool abandoned_ = false;
     // The host's close may write while the thread is still in its set-up writes.
     CRITICAL_SECTION writeLock_;
 };

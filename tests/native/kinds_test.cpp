@@ -168,18 +168,30 @@ TEST(Families, CodesOutsideTheTableServeNoFamily)
         EXPECT_EQ(tp::IsSerial(e.family), e.usbFlag == 0) << e.typeCode;
 }
 
-TEST(PortName, OneDigitPortsOnly)
+TEST(PortName, OneDigitPortsByNameHigherOnesByDevicePath)
 {
-    char name[10];
-    ASSERT_TRUE(tp::FormPortName(3, name));
-    EXPECT_STREQ(name, "COM3");
-    ASSERT_TRUE(tp::FormPortName(0, name));
-    EXPECT_STREQ(name, "COM0");
-    ASSERT_TRUE(tp::FormPortName(9, name));
-    EXPECT_STREQ(name, "COM9");
-    for (int32_t port : {10, 12, -1, INT32_MAX, INT32_MIN}) {
-        EXPECT_FALSE(tp::FormPortName(port, name)) << port;
-        EXPECT_STREQ(name, "") << port;
+    struct Case { int32_t port; const char *name; };
+    const Case cases[] = {
+        {0, "COM0"}, {3, "COM3"}, {9, "COM9"},
+        {10, "\\\\.\\COM10"}, {12, "\\\\.\\COM12"}, {99, "\\\\.\\COM99"},
+        {100, "\\\\.\\COM100"}, {255, "\\\\.\\COM255"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.port);
+        char name[tp::kPortNameSize];
+        std::memset(name, 0x7F, sizeof name);
+        ASSERT_TRUE(tp::FormPortName(c.port, name));
+        EXPECT_STREQ(name, c.name);
+        // Zero-padded to the end of the field.
+        for (size_t i = std::strlen(c.name); i < sizeof name; ++i)
+            EXPECT_EQ(name[i], 0) << i;
+    }
+    for (int32_t port : {256, 1000, -1, -10, INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(port);
+        char name[tp::kPortNameSize];
+        std::memset(name, 0x7F, sizeof name);
+        EXPECT_FALSE(tp::FormPortName(port, name));
+        EXPECT_EQ(std::string(name, sizeof name), std::string(tp::kPortNameSize, '\0'));
     }
 }
 

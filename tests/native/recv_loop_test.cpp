@@ -446,6 +446,34 @@ TEST(RecvLoop, MoreThan300BytesWithoutARecordAreDropped)
     }
 }
 
+// A complete record is never lost to the overflow rule: bytes that follow it in the
+// same drain and do not fit are what gets discarded, not the record.
+TEST(RecvLoop, ARecordFollowedByMoreThanTheBufferHoldsIsStillReported)
+{
+    struct Case { int32_t type; std::string record; size_t after; const char *number; };
+    const Case cases[] = {
+        {15, "RING : 0312345678\r", 290, "0312345678"},
+        {15, "RING : 0312345678\r", 1000, "0312345678"},
+        {9, kNdRecord, 290, "0312345678"},
+        {30, "\r\nANALOG:0312345678\r\n", 400, "0312345678"},
+        // The record ends in the chunk that overflows, inside the 300 bytes.
+        {15, std::string(270, 'x') + "RING : 0312345678\r", 200, "0312345678"},
+        {15, std::string(281, 'x') + "RING : 0312345678\r", 0, "0312345678"},
+        // Starts in the chunk that overflows: the gathered part goes, the record stays.
+        {15, std::string(290, 'x') + "RING : 0312345678\r", 0, "0312345678"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.record.size()) + "+" +
+                     std::to_string(c.after));
+        Line line(c.type);
+        line.Run({{kRx, c.record + std::string(c.after, 'y')}});
+        ASSERT_EQ(line.port.noteTexts.size(), 1u);
+        EXPECT_EQ(line.port.noteTexts[0], c.number);
+        EXPECT_EQ(line.RecordsProcessed(), 1);
+        EXPECT_TRUE(line.port.input.empty()) << "the rest was purged with the record";
+    }
+}
+
 TEST(RecvLoop, ExactlyThreeHundredBytesAreKept)
 {
     // The gathered bytes end in "RING : "; the number and CR come with the next event.

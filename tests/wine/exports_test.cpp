@@ -151,10 +151,10 @@ TEST_F(Telport3Dll, CallsOutsideTheTwoLineContractAreRefused)
     }
     EXPECT_EQ(closeEx(1), 1) << "closing a line never opened";
     EXPECT_EQ(historyEx(0, nullptr, nullptr), 1);
-    // Ports of two or more digits have no one-digit name: the open fails as for a
-    // missing port.
-    EXPECT_EQ(openEx(1, host_, 10, 2, 1), 1);
-    EXPECT_EQ(openEx(1, host_, -3, 2, 1), 1);
+    // No such port in this prefix (COM10 is reached as \\.\COM10), and numbers no
+    // port has: the open fails as for a missing port.
+    for (int32_t port : {10, 255, -3, 256})
+        EXPECT_EQ(openEx(1, host_, port, 2, 1), 1) << port;
 }
 
 TEST_F(Telport3Dll, UsbKindsNeedTheDriverInTheSystemFolder)

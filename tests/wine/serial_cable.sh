@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # serial_cable.sh - the world of the serial line tests under Wine: a Wine prefix of
 # their own whose wineserver sees the virtual null-modem cable (tools/nullmodem) as
-# COM3, and the device simulator (tools/devsim) on the cable's other end.
+# COM3 (and as COM12), and the device simulator (tools/devsim) on the cable's other end.
 #
 #   serial_cable.sh start WORK            set everything up (the prefix is kept in WORK)
 #   serial_cable.sh run WORK PROGRAM ...  run a Windows program in it (at most 170 s);
@@ -25,6 +25,7 @@ work="$(cd "$work" && pwd)"
 export WINEPREFIX="$work/prefix"
 export WINEDEBUG=-all
 com=3
+com_high=12
 
 die() { echo "serial_cable.sh: $*" >&2; exit 1; }
 
@@ -41,7 +42,7 @@ stop_all() {
     for _ in $(seq 1 40); do pid_is "$pid" devsim || break; sleep 0.05; done
     pid_is "$pid" devsim && kill -KILL "$pid" 2>/dev/null
   fi
-  rm -f "$work/devsim.pid" "$work/env"
+  rm -f "$work/devsim.pid" "$work/env" "$WINEPREFIX/dosdevices/com$com_high"
   timeout 20 "$WINESERVER" -k >/dev/null 2>&1
   "$root/tools/nullmodem/cable.sh" stop --dir "$work/cable" >/dev/null 2>&1
   true
@@ -78,6 +79,8 @@ start_all() {
     --max-seconds 1800 >"$work/cable.env" || die "cable.sh start failed"
   # shellcheck disable=SC1091
   source "$work/cable.env"
+  # The same cable as COM12 too: ports above 9 are opened by their device path.
+  ln -sfn "$NULLMODEM_HOST_PTY" "$WINEPREFIX/dosdevices/com$com_high"
 
   # The opens of the port happen in wineserver: it needs the preload library too. It
   # ends by itself 60 s after its last client, should stop never come. Its output
@@ -100,6 +103,7 @@ start_all() {
     cat "$work/cable.env"
     echo "export TP_DEVSIM_PORT='$(cat "$work/devsim.port")'"
     echo "export TP_SERIAL_COM='$com'"
+    echo "export TP_SERIAL_COM_HIGH='$com_high'"
   } >"$work/env"
   echo "serial cable up: COM$com -> $NULLMODEM_HOST_PTY, devsim on 127.0.0.1:$(cat "$work/devsim.port")"
 }

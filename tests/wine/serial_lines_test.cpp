@@ -16,6 +16,7 @@
 
 #include "../printable.h"
 #include "host_window.h"
+#include "process_state.h"
 #include "telport3.h"
 
 namespace {
@@ -37,49 +38,6 @@ int ComNumber()
 {
     const char *text = std::getenv("TP_SERIAL_COM");
     return text ? std::atoi(text) : 3;
-}
-
-// Threads of this process that began in Telport3.dll: the receive threads. (Wine
-// and the test framework start threads of their own now and then.)
-int LibraryThreadCount()
-{
-    HMODULE library = GetModuleHandleA("Telport3.dll");
-    typedef LONG(WINAPI * QueryThread)(HANDLE, int, PVOID, ULONG, PULONG);
-    const QueryThread query = reinterpret_cast<QueryThread>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
-    if (!library || !query)
-        return -1;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snap == INVALID_HANDLE_VALUE)
-        return -1;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Thread32First(snap, &entry); more; more = Thread32Next(snap, &entry)) {
-        if (entry.th32OwnerProcessID != GetCurrentProcessId())
-            continue;
-        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID);
-        void *start = nullptr;
-        const int kWin32StartAddress = 9;
-        if (thread && query(thread, kWin32StartAddress, &start, sizeof start, nullptr) == 0) {
-            HMODULE owner = nullptr;
-            if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                       GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   static_cast<LPCSTR>(start), &owner))
-                count += owner == library;
-        }
-        if (thread)
-            CloseHandle(thread);
-    }
-    CloseHandle(snap);
-    return count;
-}
-
-DWORD HandleCount()
-{
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
 }
 
 // The exports, bound by name as a host binds them.
@@ -434,6 +392,54 @@ TEST_F(SerialLine, PlainOpenUsesLineZeroAndTheSetForm)
     open_ = true;
     EXPECT_TRUE(DeviceReceives(30, 3000));
     EXPECT_EQ(Printable(dev_.ReceivedBytes()), "AT$A16=1\\x0D\\x0AAT$B16=1\\x0D\\x0AAT$C16=1\\x0D\\x0A");
+    DWORD ms = 0;
+    EXPECT_EQ(Close(&ms), 1);
+}
+
+TEST_F(SerialLine, PortsAboveNineOpenByTheirDevicePath)
+{
+    const char *high = std::getenv("TP_SERIAL_COM_HIGH");
+    ASSERT_NE(high, nullptr) << "serial_cable.sh names the cable's second port";
+    ASSERT_EQ(dll_.openEx(0, host_.hwnd(), std::atoi(high), 9, 1), 0) << "COM" << high;
+    open_ = true;
+    host_.PumpFor(200);
+    ASSERT_EQ(dev_.Cmd("record 9 0312345678").rfind("OK", 0), 0u);
+    ASSERT_TRUE(host_.PumpUntil([&] { return !host_.notes.empty(); }, 3000));
+    EXPECT_EQ(host_.notes[0].text, "0312345678");
+    EXPECT_EQ(Printable(dev_.ReceivedBytes()), "\\x06");
+    DWORD ms = 0;
+    EXPECT_EQ(Close(&ms), 1);
+    EXPECT_EQ(dev_.Cmd("waitclosed 3000"), "OK");
+    // Numbers no port has are refused as a missing port, with no thread.
+    for (int32_t port : {-1, -12, 256, 1000}) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(dll_.openEx(0, host_.hwnd(), port, 9, 1), 1);
+        EXPECT_EQ(LibraryThreadCount(), 0);
+    }
+}
+
+std::string Hex(const std::string &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// A record followed, in the same burst, by more bytes than the receive buffer holds
+// is still reported: the overflow discards what follows the record, not the record.
+TEST_F(SerialLine, ARecordFollowedByALongBurstIsStillReported)
+{
+    ASSERT_EQ(Open(15, 1), 0);
+    EXPECT_TRUE(DeviceReceives(27, 4000)); // the three set-up commands
+    host_.PumpFor(300);
+    const std::string burst = "RING : 0312345678\r" + std::string(290, 'y');
+    ASSERT_EQ(dev_.Cmd("sendhex " + Hex(burst)).rfind("OK", 0), 0u);
+    ASSERT_TRUE(host_.PumpUntil([&] { return !host_.notes.empty(); }, 3000)) << "the call was lost";
+    EXPECT_EQ(host_.notes[0].text, "0312345678");
     DWORD ms = 0;
     EXPECT_EQ(Close(&ms), 1);
 }

@@ -41,14 +41,13 @@ int32_t ReadNdHistory(NdHistoryLink &link, int32_t count, const LocalDate &today
     int32_t written = 0;
     HistoryModeScope mode(link);
     for (int32_t r = 1; r <= last; ++r) {
-        link.ClearReply();
         char query[5];
         const size_t length = FormNdHistoryQuery(r, query);
         link.Write(query, length);
-        link.WaitReply(kNdReplyWaitMs);
+        const bool replied = link.WaitReply(kNdReplyWaitMs);
         link.Purge();
         THistoryRecord record;
-        if (!NdReplyToRecord(link.Reply(), today, record))
+        if (!replied || !NdReplyToRecord(link.Reply(), today, record))
             break;
         out[r - 1] = record;
         written = r;

@@ -21,13 +21,12 @@ public:
     // In history mode the thread hands each reply over instead of acknowledging and
     // notifying it.
     virtual void SetHistoryMode(bool on) = 0;
-    // Clears the reply's number before a query.
-    virtual void ClearReply() = 0;
     virtual void Write(const void *bytes, size_t length) = 0;
-    // Waits up to ms for a reply to be handed over, then resets the signal.
-    virtual void WaitReply(uint32_t ms) = 0;
+    // Waits up to ms for a reply to be handed over, then resets the signal. True when
+    // one was; a query left without reply counts as a blank one.
+    virtual bool WaitReply(uint32_t ms) = 0;
     virtual void Purge() = 0;
-    // The last reply as the thread parsed it.
+    // The reply just handed over, as the thread parsed it.
     virtual CallerFields Reply() = 0;
 };
 

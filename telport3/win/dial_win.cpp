@@ -40,7 +40,7 @@ void DialSerial(int32_t index, tp::DialMethod method, int32_t port, const char *
     tp::DialSequence sequence;
     if (!tp::BuildSerialDialSequence(method, port, digits, sequence))
         return;
-    SerialDialPort line(index, thread->PortHandle);
+    SerialDialPort line(index, thread->PortHandle());
     tp::RunDialSequence(sequence, line);
 }
 

@@ -30,22 +30,19 @@ class NdLink : public tp::NdHistoryLink {
 public:
     NdLink(int32_t index, TRecvThread &thread) : index_(index), thread_(thread) {}
 
-    void SetHistoryMode(bool on) override { thread_.Loop.HistoryMode.store(on ? 1 : 0); }
-    void ClearReply() override
-    {
-        std::memset(thread_.Loop.Fields.Number, 0, sizeof thread_.Loop.Fields.Number);
-    }
+    void SetHistoryMode(bool on) override { thread_.SetHistoryMode(on ? 1 : 0); }
     void Write(const void *bytes, size_t length) override
     {
         WriteLine(index_, bytes, static_cast<uint32_t>(length));
     }
-    void WaitReply(uint32_t ms) override
+    bool WaitReply(uint32_t ms) override
     {
-        WaitForSingleObject(thread_.RecordReady, ms);
-        ResetEvent(thread_.RecordReady);
+        const bool replied = WaitForSingleObject(thread_.RecordReady(), ms) == WAIT_OBJECT_0;
+        ResetEvent(thread_.RecordReady());
+        return replied;
     }
-    void Purge() override { PurgeComm(thread_.PortHandle, kPurgeAll); }
-    tp::CallerFields Reply() override { return thread_.Loop.Fields; }
+    void Purge() override { PurgeComm(thread_.PortHandle(), kPurgeAll); }
+    tp::CallerFields Reply() override { return thread_.Fields(); }
 
 private:
     int32_t index_;
@@ -61,9 +58,9 @@ typedef void(WINAPI *PFN_NDA_Exit)(void);
 class NdaLink : public tp::NdaHistoryLink {
 public:
     NdaLink(int32_t index, const TRecvThread &thread, HMODULE library)
-        : index_(index), host_(thread.HostWindow), type_(thread.Loop.TypeCode)
+        : index_(index), host_(thread.HostWindow()), type_(thread.TypeCode())
     {
-        std::memcpy(portName_, thread.PortName, sizeof portName_);
+        std::strncpy(portName_, thread.PortName(), sizeof portName_ - 1);
         portName_[sizeof portName_ - 1] = 0;
         init_ = Bind<PFN_NDA_Init>(library, "NDA_Init");
         read_ = Bind<PFN_NDA_GetHistoryData>(library, "NDA_GetHistoryData");
@@ -90,7 +87,7 @@ private:
     int32_t index_;
     HWND host_;
     int32_t type_;
-    char portName_[10];
+    char portName_[tp::kPortNameSize];
     PFN_NDA_Init init_;
     PFN_NDA_GetHistoryData read_;
     PFN_NDA_Exit exit_;

@@ -55,7 +55,6 @@ public:
         historyMode = on;
         log.push_back(on ? "mode+" : "mode-");
     }
-    void ClearReply() override { std::memset(fields_.Number, 0, sizeof fields_.Number); }
     void Write(const void *bytes, size_t length) override
     {
         const std::string q(static_cast<const char *>(bytes), length);
@@ -69,17 +68,18 @@ public:
         if (q == throwOnWriteOf)
             throw std::runtime_error("port gone");
     }
-    void WaitReply(uint32_t ms) override
+    bool WaitReply(uint32_t ms) override
     {
         EXPECT_EQ(ms, 200u);
         if (queries > answers)
-            return; // nothing arrives: the number stays cleared
+            return false; // nothing arrives
         const bool stored = lastRecord >= 1 && static_cast<size_t>(lastRecord) <= numbers.size();
         std::string number = stored ? numbers[lastRecord - 1] : "";
         number.resize(20, ' ');
         std::string reply = "\x02" + std::string(stored ? "1231 2200" : "0000 0000") + number + "\x03";
         reply.resize(301, '\0');
         tp::ParseStxRecord(reply.data(), reply.size(), fields_);
+        return true;
     }
     void Purge() override { log.push_back("purge"); }
     tp::CallerFields Reply() override { return fields_; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "itusb_sim_control.h"
 #include "telport3.h"
 
 namespace {
@@ -161,15 +162,27 @@ TEST_F(Telport3Dll, UsbKindsNeedTheDriverInTheSystemFolder)
 {
     auto openEx = Fn<PFN_OpenCommLineEx>("OpenCommLineEx");
     auto closeEx = Fn<PFN_CloseCommLineEx>("CloseCommLineEx");
-    char system[MAX_PATH];
-    GetSystemDirectoryA(system, MAX_PATH);
-    ASSERT_EQ(GetFileAttributesA((std::string(system) + "\\ITUSB.DLL").c_str()),
-              INVALID_FILE_ATTRIBUTES) << "this prefix has no USB driver";
+    ASSERT_TRUE(ItusbSim::Remove());
+    ASSERT_EQ(GetFileAttributesA(SystemDriverPath().c_str()), INVALID_FILE_ATTRIBUTES);
     for (int32_t type : {32, 34, 36, 38, 40, 42}) {
+        SCOPED_TRACE(type);
         for (int32_t port : {0, 3, 99, -7}) // the port is ignored
-            EXPECT_EQ(openEx(1, host_, port, type, 0), 31) << type << " port " << port;
+            EXPECT_EQ(openEx(1, host_, port, type, 0), 31) << "port " << port;
         EXPECT_EQ(closeEx(1), 1);
     }
+    // With the driver (the simulator) in place the open starts the line's thread.
+    ASSERT_TRUE(ItusbSim::Install()) << GetLastError();
+    for (int32_t type : {32, 34, 36, 38, 40, 42}) {
+        SCOPED_TRACE(type);
+        for (int32_t port : {0, 99, -7}) {
+            EXPECT_EQ(openEx(1, host_, port, type, 0), 0) << "port " << port;
+            EXPECT_EQ(openEx(1, host_, port, type, 0), TP_OPEN_LINE_BUSY) << "the line is open";
+            EXPECT_EQ(closeEx(1), 1);
+        }
+    }
+    EXPECT_EQ(GetModuleHandleA(SystemDriverPath().c_str()), nullptr) << "every line let go of the driver";
+    EXPECT_TRUE(ItusbSim::Remove());
+    EXPECT_EQ(openEx(1, host_, 0, 36, 0), 31) << "gone again";
 }
 
 } // namespace

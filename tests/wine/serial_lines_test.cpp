@@ -16,6 +16,7 @@
 
 #include "../printable.h"
 #include "host_window.h"
+#include "itusb_sim_control.h"
 #include "process_state.h"
 #include "telport3.h"
 
@@ -442,6 +443,38 @@ TEST_F(SerialLine, ARecordFollowedByALongBurstIsStillReported)
     EXPECT_EQ(host_.notes[0].text, "0312345678");
     DWORD ms = 0;
     EXPECT_EQ(Close(&ms), 1);
+}
+
+// A USB line (the ITUSB.DLL simulator installed in this prefix) and a serial line
+// open at once, each with its own host window: each delivers its own calls.
+TEST_F(SerialLine, UsbLineAndSerialLineAtOnce)
+{
+    ASSERT_EQ(GetModuleHandleA(SystemDriverPath().c_str()), nullptr);
+    ASSERT_TRUE(ItusbSim::Install());
+    ItusbSim sim;
+    ASSERT_TRUE(sim.Load());
+    HostWindow usbHost;
+    ASSERT_EQ(Open(9, 1), 0);
+    ASSERT_EQ(dll_.openEx(1, usbHost.hwnd(), 0, 34, 1), 0);
+    EXPECT_EQ(LibraryThreadCount(), 2);
+    host_.PumpFor(1200); // the USB thread has its start block
+
+    const std::vector<BYTE> call = ItusbSim::CallStatus(0xFF, "0451112222", 0x30);
+    sim.setCallStatus(call.data());
+    ASSERT_EQ(dev_.Cmd("record 9 0312345678").rfind("OK", 0), 0u);
+    ASSERT_TRUE(host_.PumpUntil([&] { return !host_.notes.empty() && !usbHost.notes.empty(); }, 4000));
+    host_.PumpFor(1200);
+    ASSERT_EQ(host_.notes.size(), 1u);
+    ASSERT_EQ(usbHost.notes.size(), 1u);
+    EXPECT_EQ(host_.notes[0].text, "0312345678");
+    EXPECT_EQ(usbHost.notes[0].text, "0451112222");
+
+    EXPECT_EQ(dll_.closeEx(1), 1);
+    DWORD ms = 0;
+    EXPECT_EQ(Close(&ms), 1);
+    EXPECT_EQ(LibraryThreadCount(), 0);
+    sim.Unload();
+    ItusbSim::Remove();
 }
 
 // The host unloads the library with a line still open: the receive thread keeps the

@@ -1,0 +1,34 @@
+/*
+ * ITUSB.DLL SIMULATOR - the controls of the stand-in for the USB terminal adapters'
+ * vendor driver library. Not the vendor's driver. A test or a demo loads the same
+ * module the library loads (GetSystemDirectoryA + "\ITUSB.DLL") and calls these
+ * exports to steer the one simulated adapter. docs/ITUSB-SIMULATOR.md describes them
+ * and the script file ITUSB.SIM.
+ */
+#ifndef ITUSB_SIM_H
+#define ITUSB_SIM_H
+
+#include <windows.h>
+
+/* Counters read with Sim_GetCounter. */
+#define SIM_COUNT_STATUS_POLLS   0 /* Ev_USB_Control calls with code 17 */
+#define SIM_COUNT_DEVICES_OPEN   1 /* devices opened and not closed */
+#define SIM_COUNT_ARMED          2 /* event notifications waiting for a call event */
+#define SIM_COUNT_DEVICE_OPENS   3 /* ITUSB_OpenDevice calls that returned a handle */
+#define SIM_COUNT_DEVICE_CLOSES  4
+#define SIM_COUNT_CONTROL_CALLS  5 /* Ev_USB_Control calls of any code */
+#define SIM_COUNT_NOTIFICATIONS  6 /* ITUSB_EventNotificationRequest calls */
+#define SIM_COUNT_EVENTS_CLOSED_BEFORE_DEVICE 7 /* closes that found the armed event closed */
+
+typedef void(WINAPI *PFN_Sim_Reset)(void);
+typedef void(WINAPI *PFN_Sim_SetCallStatus)(const BYTE *block43);
+typedef void(WINAPI *PFN_Sim_RaiseCallEvent)(const BYTE *buffer67);
+typedef void(WINAPI *PFN_Sim_FailNextCalls)(LONG count, DWORD word1, DWORD word2);
+typedef void(WINAPI *PFN_Sim_FailNextDeviceOpens)(LONG count);
+typedef void(WINAPI *PFN_Sim_SetUsbStoredCalls)(const BYTE *entries39, LONG count);
+typedef void(WINAPI *PFN_Sim_SetTaStoredCalls)(const BYTE *entries66, LONG count);
+typedef void(WINAPI *PFN_Sim_SetDialAnswers)(BYTE readyStatus, const BYTE *progress7);
+typedef LONG(WINAPI *PFN_Sim_GetDialRequest)(BYTE *out, LONG size);
+typedef LONG(WINAPI *PFN_Sim_GetCounter)(LONG which);
+
+#endif

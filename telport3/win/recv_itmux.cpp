@@ -1,0 +1,90 @@
+#include "recv_itmux.h"
+
+#include <cstring>
+
+#include "line_errors.h"
+#include "telport3_types.h"
+
+TRecvITMUXThread::TRecvITMUXThread(HWND hostWindow) : hostWindow_(hostWindow), loop_(*this, *this) {}
+
+TRecvITMUXThread::~TRecvITMUXThread()
+{
+    EndThread();
+    // Only if the thread function never ran to its end.
+    CloseEvent();
+    CloseDevice();
+    Unload();
+}
+
+void TRecvITMUXThread::Execute() { loop_.Execute(); }
+
+int32_t TRecvITMUXThread::Load()
+{
+    const HMODULE module = LoadDriverLibrary();
+    if (!module)
+        return TP_LINEERROR_USB_LOAD;
+    driverModule_.store(module);
+    openDevice_ = DriverEntryOf<ItusbOpenDeviceFn>(module, "ITUSB_OpenDevice");
+    notificationRequest_ = DriverEntryOf<ItusbEventNotificationRequestFn>(module, "ITUSB_EventNotificationRequest");
+    closeDevice_ = DriverEntryOf<ItusbCloseDeviceFn>(module, "ITUSB_CloseDevice");
+    if (!openDevice_ || !notificationRequest_ || !closeDevice_) {
+        Unload();
+        return TP_LINEERROR_USB_ENTRY;
+    }
+    return 0;
+}
+
+void TRecvITMUXThread::Unload()
+{
+    openDevice_ = nullptr;
+    notificationRequest_ = nullptr;
+    closeDevice_ = nullptr;
+    const HMODULE module = driverModule_.exchange(nullptr);
+    if (module)
+        FreeLibrary(module);
+}
+
+bool TRecvITMUXThread::OpenDevice()
+{
+    // The I/O block is zeroed once and lives as long as the thread.
+    std::memset(ioBlock_, 0, sizeof ioBlock_);
+    const DWORD device = openDevice_ ? openDevice_(0, 2, 0, ioBlock_) : 0;
+    deviceHandle_.store(device);
+    return device != 0;
+}
+
+bool TRecvITMUXThread::MakeEvent()
+{
+    event_.reset(NewManualResetEvent());
+    return static_cast<bool>(event_);
+}
+
+void TRecvITMUXThread::ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize])
+{
+    returned_ = 0;
+    if (notificationRequest_)
+        notificationRequest_(event_.get(), deviceHandle_.load(), 0, 0, buffer, sizeof buffer, &returned_,
+                             ioBlock_);
+}
+
+bool TRecvITMUXThread::WaitEvent(uint32_t ms) { return WaitForSingleObject(event_.get(), ms) == WAIT_OBJECT_0; }
+
+void TRecvITMUXThread::ResetEvent() { ::ResetEvent(event_.get()); }
+
+void TRecvITMUXThread::CloseEvent() { event_.reset(); }
+
+void TRecvITMUXThread::CloseDevice()
+{
+    const DWORD device = deviceHandle_.exchange(0);
+    if (device && closeDevice_)
+        closeDevice_(device, ioBlock_);
+}
+
+bool TRecvITMUXThread::TerminateRequested() const { return Terminated(); }
+
+void TRecvITMUXThread::Notify(uint32_t message, const TNotifyData &data)
+{
+    TNotifyData record = data;
+    SendMessageA(hostWindow_, message, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)),
+                 reinterpret_cast<LPARAM>(&record));
+}

@@ -1,0 +1,29 @@
+// The USB terminal adapters' vendor driver library, ITUSB.DLL, as the receive
+// threads bind it: its place in the system directory and its entries.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+// Every entry uses the Windows API calling convention.
+typedef BOOL(WINAPI *EvUsbControlFn)(DWORD code, void *out, DWORD outLength, const void *in, DWORD inLength,
+                                     DWORD *result1, DWORD *result2, DWORD reserved);
+typedef DWORD(WINAPI *ItusbOpenDeviceFn)(DWORD zero1, DWORD two, DWORD zero2, void *block);
+typedef DWORD(WINAPI *ItusbEventNotificationRequestFn)(HANDLE event, DWORD device, DWORD zero1, DWORD zero2,
+                                                       void *buffer, DWORD length, DWORD *returned,
+                                                       void *block);
+typedef DWORD(WINAPI *ItusbCloseDeviceFn)(DWORD device, void *block);
+
+// The system directory and name ("\ITUSB.DLL" or one of the 95/98 family's kernel
+// parts) into out; false when the directory does not fit.
+bool DriverFilePath(const char *name, char *out, size_t size);
+
+// Loads the driver library from the system directory; null when it does not load.
+HMODULE LoadDriverLibrary();
+
+// A bound entry of the driver, cast to its type; null when missing.
+template <typename Fn> Fn DriverEntryOf(HMODULE module, const char *name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+}

@@ -1,0 +1,257 @@
+// USB terminal adapters end to end: the real Telport3.dll under Wine, the ITUSB.DLL
+// simulator installed in the prefix's system directory, a real host window. The test
+// steers the same simulator module the library's receive thread loads.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host_window.h"
+#include "itusb_sim_control.h"
+#include "process_state.h"
+#include "telport3.h"
+
+namespace {
+
+const char kError313[] = "何らかのエラーが発生しました。";
+
+struct Exports {
+    HMODULE module = nullptr;
+    PFN_OpenCommLineEx openEx = nullptr;
+    PFN_CloseCommLineEx closeEx = nullptr;
+};
+
+class UsbLine : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dll_.module = LoadLibraryA((TestExeFolder() + "Telport3.dll").c_str());
+        ASSERT_NE(dll_.module, nullptr);
+        dll_.openEx = reinterpret_cast<PFN_OpenCommLineEx>(
+            reinterpret_cast<void *>(GetProcAddress(dll_.module, "OpenCommLineEx")));
+        dll_.closeEx = reinterpret_cast<PFN_CloseCommLineEx>(
+            reinterpret_cast<void *>(GetProcAddress(dll_.module, "CloseCommLineEx")));
+    }
+    static void TearDownTestSuite()
+    {
+        FreeLibrary(dll_.module);
+        ItusbSim::Remove();
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(GetModuleHandleA(SystemDriverPath().c_str()), nullptr) << "driver still loaded from before";
+        ASSERT_TRUE(ItusbSim::Install()) << GetLastError();
+        ASSERT_TRUE(sim_.Load());
+    }
+    void TearDown() override
+    {
+        if (open_)
+            dll_.closeEx(0);
+        open_ = false;
+        sim_.Unload();
+    }
+
+    int32_t Open(int32_t type)
+    {
+        const int32_t result = dll_.openEx(0, host_.hwnd(), 0, type, 1);
+        open_ = result == 0;
+        return result;
+    }
+    DWORD Close()
+    {
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(dll_.closeEx(0), 1);
+        open_ = false;
+        return GetTickCount() - start;
+    }
+    bool NotesReach(size_t count, DWORD ms)
+    {
+        return host_.PumpUntil([&] { return host_.notes.size() >= count; }, ms);
+    }
+    void SetStatus(const std::vector<BYTE> &block) { sim_.setCallStatus(block.data()); }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> out;
+        for (const Notification &n : host_.notes)
+            out.push_back(std::to_string(n.code) + ":" + n.text);
+        return out;
+    }
+
+    static Exports dll_;
+    ItusbSim sim_;
+    HostWindow host_;
+    bool open_ = false;
+};
+Exports UsbLine::dll_;
+
+TEST_F(UsbLine, UsbFamilyReportsEachNewCallOnceAndNeverTheStartBlock)
+{
+    for (int32_t type : {32, 34}) {
+        SCOPED_TRACE(type);
+        host_.notes.clear();
+        sim_.reset();
+        SetStatus(ItusbSim::CallStatus(0xFF, "0451112222", 0x10)); // there before the line opens
+        ASSERT_EQ(Open(type), 0);
+        host_.PumpFor(2500); // two polls at least
+        EXPECT_TRUE(host_.notes.empty()) << "the block found at start is old";
+        ASSERT_GE(sim_.counter(SIM_COUNT_STATUS_POLLS), 2);
+
+        std::vector<BYTE> call = ItusbSim::CallStatus(0xFF, "0312345678", 0x11);
+        SetStatus(call);
+        ASSERT_TRUE(NotesReach(1, 3000));
+        // Bytes 0, 38 and 40-42 changed: the same call.
+        call[0] = 1;
+        call[38] = 0x55;
+        call[40] = call[41] = call[42] = 0x66;
+        SetStatus(call);
+        host_.PumpFor(2300);
+        SetStatus(ItusbSim::CallStatus(0x01, "", 0x12));
+        ASSERT_TRUE(NotesReach(2, 3000));
+        host_.PumpFor(1200);
+        EXPECT_EQ(Texts(), (std::vector<std::string>{"12:0312345678", "12:P"}));
+        for (const Notification &n : host_.notes) {
+            EXPECT_EQ(n.message, static_cast<UINT>(WM_CALLERNUMBER));
+            EXPECT_EQ(n.length, static_cast<int32_t>(n.text.size()));
+            EXPECT_EQ(n.wParam, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)));
+        }
+        EXPECT_LT(Close(), 1500u) << "one pause and one driver call at most";
+    }
+}
+
+TEST_F(UsbLine, UsbFamilyFailedPolls)
+{
+    ASSERT_EQ(Open(32), 0);
+    host_.PumpFor(1500);
+    // One failed poll is tolerated; three with the words 1 and 131 as well.
+    sim_.failNextCalls(1, 0, 0);
+    host_.PumpFor(2200);
+    sim_.failNextCalls(3, 1, 131);
+    host_.PumpFor(4200);
+    EXPECT_TRUE(host_.notes.empty());
+    SetStatus(ItusbSim::CallStatus(0x03, "", 0x20));
+    ASSERT_TRUE(NotesReach(1, 3000));
+    EXPECT_EQ(host_.notes.back().text, "C");
+
+    // Two in a row with other words end the line with 313.
+    sim_.failNextCalls(2, 5, 6);
+    ASSERT_TRUE(NotesReach(2, 4000));
+    const Notification &error = host_.notes.back();
+    EXPECT_EQ(error.message, static_cast<UINT>(WM_LINEERROR));
+    EXPECT_EQ(error.code, 313);
+    EXPECT_EQ(error.text, kError313);
+    EXPECT_EQ(error.length, static_cast<int32_t>(error.text.size()));
+
+    // The ended thread sends nothing more, and the line still closes cleanly.
+    const LONG polls = sim_.counter(SIM_COUNT_STATUS_POLLS);
+    SetStatus(ItusbSim::CallStatus(0x01, "", 0x21));
+    host_.PumpFor(2500);
+    EXPECT_EQ(host_.notes.size(), 2u);
+    EXPECT_EQ(sim_.counter(SIM_COUNT_STATUS_POLLS), polls) << "no poll after the error";
+    EXPECT_LT(Close(), 500u);
+    EXPECT_EQ(LibraryThreadCount(), 0);
+}
+
+TEST_F(UsbLine, ItmuxFamilyReportsCallEventsAndReleasesEventDeviceAndDriver)
+{
+    for (int32_t type : {36, 38, 40, 42}) {
+        SCOPED_TRACE(type);
+        host_.notes.clear();
+        sim_.reset();
+        ASSERT_EQ(Open(type), 0);
+        ASSERT_TRUE(host_.PumpUntil([&] { return sim_.counter(SIM_COUNT_ARMED) == 1; }, 3000));
+        EXPECT_EQ(sim_.counter(SIM_COUNT_DEVICES_OPEN), 1);
+
+        const std::vector<std::vector<BYTE>> events = {
+            ItusbSim::CallEvent(0xFF, "0312345678"), ItusbSim::CallEvent(0x01),
+            ItusbSim::CallEvent(0x4E, "1"), // no call: nothing
+            ItusbSim::CallEvent(0x02),      ItusbSim::CallEvent(0xFF, "012345678901234567")};
+        for (const auto &event : events)
+            sim_.raiseCallEvent(event.data());
+        ASSERT_TRUE(NotesReach(4, 3000));
+        host_.PumpFor(300);
+        EXPECT_EQ(Texts(), (std::vector<std::string>{"12:0312345678", "12:P", "12:O", "12:012345678901234"}));
+
+        const DWORD ms = Close();
+        EXPECT_LT(ms, 700u) << "one 200 ms slice";
+        EXPECT_EQ(sim_.counter(SIM_COUNT_DEVICES_OPEN), 0);
+        EXPECT_EQ(sim_.counter(SIM_COUNT_ARMED), 0);
+        EXPECT_EQ(sim_.counter(SIM_COUNT_EVENTS_CLOSED_BEFORE_DEVICE), 1) << "the event goes before the device";
+        EXPECT_EQ(LibraryThreadCount(), 0);
+    }
+    // And the driver after the device: only this test's own reference is left.
+    sim_.Unload();
+    EXPECT_EQ(GetModuleHandleA(SystemDriverPath().c_str()), nullptr);
+}
+
+TEST_F(UsbLine, DriverFaultsArriveAsLineErrors)
+{
+    struct Case { const char *why; int32_t type; int32_t code; const char *text; };
+    const Case cases[] = {
+        {"device does not open", 36, 313, kError313},
+        {"missing entry, USB", 32, 312, "ITUSB.DLL内の関数アドレスの取得に失敗しました。"},
+        {"missing entry, ITMUX", 40, 312, "ITUSB.DLL内の関数アドレスの取得に失敗しました。"},
+        {"library does not load, USB", 34, 311, "ITUSB.DLLのロードに失敗しました。"},
+        {"library does not load, ITMUX", 42, 311, "ITUSB.DLLのロードに失敗しました。"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        host_.notes.clear();
+        if (c.code == 313) {
+            sim_.failNextDeviceOpens(1);
+        } else {
+            sim_.Unload();
+            ASSERT_TRUE(c.code == 312 ? ItusbSim::Install("ITUSB-missing-entries.DLL") : ItusbSim::InstallBroken());
+        }
+        ASSERT_EQ(Open(c.type), 0) << "the file is there";
+        ASSERT_TRUE(NotesReach(1, 3000));
+        host_.PumpFor(1200);
+        ASSERT_EQ(host_.notes.size(), 1u) << "one error, then nothing";
+        EXPECT_EQ(host_.notes[0].message, static_cast<UINT>(WM_LINEERROR));
+        EXPECT_EQ(host_.notes[0].code, c.code);
+        EXPECT_EQ(host_.notes[0].text, c.text);
+        EXPECT_EQ(host_.notes[0].length, static_cast<int32_t>(std::string(c.text).size()));
+        EXPECT_LT(Close(), 500u);
+        EXPECT_EQ(LibraryThreadCount(), 0);
+        if (c.code == 313)
+            EXPECT_EQ(sim_.counter(SIM_COUNT_DEVICES_OPEN), 0);
+        else
+            EXPECT_EQ(GetModuleHandleA(SystemDriverPath().c_str()), nullptr) << "the driver was unloaded";
+    }
+}
+
+TEST_F(UsbLine, CloseLeavesNoThreadOrHandleBehind)
+{
+    for (int32_t type : {32, 36}) { // warm-up: whatever the process creates once
+        ASSERT_EQ(Open(type), 0);
+        host_.PumpFor(300);
+        Close();
+    }
+    ASSERT_EQ(LibraryThreadCount(), 0);
+    const DWORD handles = HandleCount();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        for (int32_t type : {34, 38}) {
+            SCOPED_TRACE(std::to_string(cycle) + " type " + std::to_string(type));
+            ASSERT_EQ(Open(type), 0);
+            EXPECT_EQ(LibraryThreadCount(), 1);
+            host_.PumpFor(1300);
+            Close();
+            EXPECT_EQ(LibraryThreadCount(), 0);
+            EXPECT_EQ(HandleCount(), handles);
+        }
+    }
+}
+
+TEST_F(UsbLine, CloseDeliversANotificationTheThreadIsBlockedIn)
+{
+    ASSERT_EQ(Open(36), 0);
+    ASSERT_TRUE(host_.PumpUntil([&] { return sim_.counter(SIM_COUNT_ARMED) == 1; }, 3000));
+    sim_.raiseCallEvent(ItusbSim::CallEvent(0xFF, "0312345678").data());
+    Sleep(500); // the receive thread now waits in SendMessage for this thread
+    ASSERT_TRUE(host_.notes.empty());
+    EXPECT_LT(Close(), 1500u);
+    ASSERT_EQ(host_.notes.size(), 1u) << "delivered while the close waited";
+    EXPECT_EQ(host_.notes[0].text, "0312345678");
+}
+
+} // namespace

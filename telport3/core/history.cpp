@@ -242,7 +242,7 @@ int32_t UsbPagesToRead(int32_t count)
 EntryOutcome UsbEntryToRecord(const uint8_t *entry, THistoryRecord &out)
 {
     const uint8_t kind = entry[0];
-    if (kind == kKindEnd)
+    if (kind == kKindNoCall)
         return EntryOutcome::End;
     char text[kHistoryNumberMax + 1] = {};
     size_t length = 0;
@@ -301,7 +301,7 @@ EntryOutcome TaEntryToRecord(const uint8_t *entry, THistoryRecord &out)
     if (entry[1] != 1)
         return EntryOutcome::Skip;
     const uint8_t kind = entry[2];
-    if (kind == kKindEnd)
+    if (kind == kKindNoCall)
         return EntryOutcome::End;
     char text[kHistoryNumberMax + 1] = {};
     size_t length = 0;

@@ -8,6 +8,7 @@
 
 #include "record_parsers.h"
 #include "telport3_types.h"
+#include "usb_records.h"
 
 namespace tp {
 
@@ -130,8 +131,6 @@ enum class EntryOutcome { Record, Skip, End };
 constexpr size_t kUsbEntrySize = 39;
 constexpr size_t kUsbPageEntries = 10;
 constexpr size_t kUsbPageSize = kUsbEntrySize * kUsbPageEntries; // 390
-constexpr uint8_t kKindNumber = 0xFF;
-constexpr uint8_t kKindEnd = 0x4E; // 'N': no call, end of list
 
 // Pages a USB read of `count` records asks for: count / 10, at most 16 (page numbers
 // are 0..15), none for a count below 10.

@@ -7,8 +7,12 @@
 #include "history_read.h"
 #include "kinds.h"
 #include "line_table.h"
+#include "recv_itmux.h"
 #include "recv_thread.h"
+#include "recv_usb.h"
 #include "serial_line.h"
+#include "ta_request.h"
+#include "usb_driver.h"
 #include "vendor_library.h"
 
 namespace {
@@ -137,6 +141,67 @@ int32_t ReadNdLine(int32_t index, int32_t *count, THistoryRecord *buffer)
     return TP_HISTORY_OK;
 }
 
+// ---- USB: pages through Ev_USB_Control ------------------------------------------------
+
+class UsbLink : public tp::UsbDriverLink {
+public:
+    explicit UsbLink(EvUsbControlFn entry) : entry_(entry) {}
+    bool Control(uint32_t code, void *out, uint32_t outLength, const void *in, uint32_t inLength) override
+    {
+        DWORD word1 = 0, word2 = 0;
+        return entry_(code, out, outLength, in, inLength, &word1, &word2, 0) != 0;
+    }
+
+private:
+    EvUsbControlFn entry_;
+};
+
+int32_t ReadUsbLine(int32_t index, int32_t *count, THistoryRecord *buffer)
+{
+    TRecvUSBThread *thread = LineTable[index].USBThread;
+    const EvUsbControlFn entry = thread ? thread->DriverEntry() : nullptr;
+    if (!entry)
+        return TP_HISTORY_FAILED;
+    UsbLink link(entry);
+    int32_t written = 0;
+    const int32_t result = tp::ReadUsbHistory(link, *count, buffer, written);
+    if (result == TP_HISTORY_OK)
+        *count = written;
+    return result;
+}
+
+// ---- ITMUX: the read buffer -----------------------------------------------------------
+
+constexpr DWORD kTaReadWaitMs = 5000;
+
+int32_t ReadItmuxLine(int32_t index, int32_t *count, THistoryRecord *buffer)
+{
+    TRecvITMUXThread *thread = LineTable[index].ITMUXThread;
+    const HMODULE driver = thread ? thread->DriverModule() : nullptr;
+    const DWORD device = thread ? thread->DeviceHandle() : 0;
+    const ItusbReadBufferRequestFn readBuffer =
+        driver ? DriverEntryOf<ItusbReadBufferRequestFn>(driver, "ITUSB_ReadBufferRequest") : nullptr;
+    if (!readBuffer)
+        return TP_HISTORY_FAILED;
+    TaRequest *request = TaRequest::Create();
+    if (!request)
+        return TP_HISTORY_FAILED;
+    readBuffer(request->event, 20, device, 0, 0, request->buffer, sizeof request->buffer, &request->returned,
+               request->block);
+    // Whether the device answered in time is not asked: an unanswered read leaves the
+    // buffer zero, which holds no calls.
+    uint8_t entries[sizeof request->buffer];
+    const bool answered = WaitForSingleObject(request->event, kTaReadWaitMs) == WAIT_OBJECT_0;
+    if (answered)
+        std::memcpy(entries, request->buffer, sizeof entries);
+    else
+        std::memset(entries, 0, sizeof entries);
+    if (answered)
+        TaRequest::Finish(request, 0);
+    *count = tp::ConvertTaHistory(entries, *count, buffer);
+    return TP_HISTORY_OK;
+}
+
 } // namespace
 
 int32_t ReadLineHistory(int32_t index, int32_t *count, THistoryRecord *buffer)
@@ -149,9 +214,9 @@ int32_t ReadLineHistory(int32_t index, int32_t *count, THistoryRecord *buffer)
     case tp::Family::NDA:
         return ReadNdaLine(index, count, buffer);
     case tp::Family::USB:
+        return ReadUsbLine(index, count, buffer);
     case tp::Family::ITMUX:
-        // Stored calls of the USB terminal adapters come with their receive threads.
-        return TP_HISTORY_FAILED;
+        return ReadItmuxLine(index, count, buffer);
     default:
         return TP_HISTORY_UNSUPPORTED;
     }

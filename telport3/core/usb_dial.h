@@ -22,7 +22,7 @@ constexpr uint32_t kDialNotReadyPauseMs = 500; // after each "not yet" (status 2
 constexpr int kDialNotReadyMax = 120;
 constexpr int kDialOtherAnswersMax = 200;
 // The prompt loop waits this long for window messages between progress reads.
-constexpr uint32_t kDialPromptSliceMs = 30;
+constexpr uint32_t kDialPromptSliceMs = 50;
 
 enum class UsbDialFailure {
     Start,    // "ダイヤル発信失敗"

@@ -4,13 +4,36 @@
 # The device is simulated (tools/devsim) on the far end of a virtual null-modem cable
 # (tools/nullmodem) and sends five calls; the host prints each number as it arrives.
 # Headless (Xvfb) when there is no display. Options: --seconds N (default 16).
+#
+# With --usb: an "NEC Aterm ITX70/D・ITX80/D (USB)" line (type 36) instead, the
+# ITUSB.DLL simulator and its script ITUSB.SIM installed in the Wine prefix's system
+# directory for the run (docs/ITUSB-SIMULATOR.md); five scripted calls arrive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 seconds=16
-[ "${1:-}" = "--seconds" ] && seconds=$2
+usb=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=$2; shift 2 ;;
+    --usb) usb=1; shift ;;
+    *) echo "usage: demo.sh [--usb] [--seconds N]" >&2; exit 2 ;;
+  esac
+done
 
 bash scripts/setup.sh
+
+if [ -n "$usb" ]; then
+  echo "demo: building"
+  cmake --preset win64 >/dev/null
+  cmake --build build/win64 -j"$(nproc)" --target Telport3 telport-monitor itusb_sim >/dev/null
+  source scripts/wine-env.sh
+  trap tp_wine_down EXIT
+  tp_wine_up "$root/build/win64"
+  echo "demo: telport-monitor on a USB terminal adapter (type 36), simulated by the ITUSB.DLL simulator"
+  bash tests/wine/monitor_usb.sh build/win64/wine-run.sh "$root/dist/win64" 36 "$seconds"
+  exit $?
+fi
 echo "demo: building"
 cmake --preset native >/dev/null
 cmake --build build/native -j"$(nproc)" --target nullmodem_preload cablectl devsim >/dev/null

@@ -1,0 +1,143 @@
+// usb_bench - figures for USB terminal-adapter lines through the real Telport3.dll
+// under Wine, with the ITUSB.DLL simulator in the prefix's system directory (run it
+// with tests/bench/run_usb_bench.sh). Prints figures; asserts nothing.
+//
+//   usb_bench [calls]     calls per latency run (default 20 for USB, twice that for ITMUX)
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "../wine/host_window.h"
+#include "../wine/itusb_sim_control.h"
+#include "telport3.h"
+
+namespace {
+
+double g_ticksPerMs = 0;
+
+LARGE_INTEGER Now()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t;
+}
+
+double MsBetween(const LARGE_INTEGER &a, const LARGE_INTEGER &b)
+{
+    return static_cast<double>(b.QuadPart - a.QuadPart) / g_ticksPerMs;
+}
+
+void Print(const char *what, std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty()) {
+        std::printf("%-44s no samples\n", what);
+        return;
+    }
+    const size_t p95 = std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1);
+    const size_t p5 = v.size() * 5 / 100;
+    std::printf("%-44s n=%-3zu median %7.2f ms  p5 %7.2f  p95 %7.2f  min %7.2f  max %7.2f ms\n", what, v.size(),
+                v[v.size() / 2], v[p5], v[p95], v.front(), v.back());
+}
+
+template <typename T> T Bind(HMODULE module, const char *name)
+{
+    return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const int calls = argc > 1 ? std::atoi(argv[1]) : 20;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    g_ticksPerMs = static_cast<double>(frequency.QuadPart) / 1000.0;
+
+    if (!ItusbSim::Install()) {
+        std::printf("cannot install the ITUSB.DLL simulator (%lu)\n", GetLastError());
+        return 1;
+    }
+    ItusbSim sim;
+    HMODULE dll = LoadLibraryA((TestExeFolder() + "Telport3.dll").c_str());
+    if (!dll || !sim.Load()) {
+        std::printf("cannot load Telport3.dll or the simulator\n");
+        return 1;
+    }
+    auto openEx = Bind<PFN_OpenCommLineEx>(dll, "OpenCommLineEx");
+    auto closeEx = Bind<PFN_CloseCommLineEx>(dll, "CloseCommLineEx");
+    HostWindow host;
+
+    // USB family: a new call-status block to the host's WM_CALLERNUMBER. The thread
+    // polls once a second, so the figure spreads over 0-1000 ms by design.
+    {
+        std::vector<double> latency;
+        if (openEx(0, host.hwnd(), 0, 32, 1) != 0) {
+            std::printf("open type 32 failed\n");
+            return 1;
+        }
+        host.PumpFor(1500);
+        for (int i = 0; i < calls; ++i) {
+            // Desynchronise from the poll: a pseudo-random pause of 0-999 ms.
+            host.PumpFor(static_cast<DWORD>((i * 379) % 1000));
+            const size_t before = host.notes.size();
+            const std::vector<BYTE> block =
+                ItusbSim::CallStatus(0xFF, "0312345678", static_cast<BYTE>(((i / 10) % 6) << 4 | (i % 10)));
+            const LARGE_INTEGER start = Now();
+            sim.setCallStatus(block.data());
+            if (host.PumpUntil([&] { return host.notes.size() > before; }, 3000))
+                latency.push_back(MsBetween(start, host.notes.back().when));
+        }
+        Print("USB type 32: new block -> WM_CALLERNUMBER", latency);
+        const LARGE_INTEGER start = Now();
+        closeEx(0);
+        std::printf("%-44s %7.2f ms (after %d calls)\n", "USB type 32: CloseCommLineEx", MsBetween(start, Now()), calls);
+    }
+
+    // ITMUX family: a call event (the simulator sets the library's event) to the
+    // host's WM_CALLERNUMBER.
+    {
+        std::vector<double> latency;
+        if (openEx(0, host.hwnd(), 0, 36, 1) != 0) {
+            std::printf("open type 36 failed\n");
+            return 1;
+        }
+        host.PumpUntil([&] { return sim.counter(SIM_COUNT_ARMED) == 1; }, 3000);
+        const std::vector<BYTE> event = ItusbSim::CallEvent(0xFF, "0312345678");
+        for (int i = 0; i < calls * 2; ++i) {
+            host.PumpUntil([&] { return sim.counter(SIM_COUNT_ARMED) == 1; }, 1000);
+            host.PumpFor(static_cast<DWORD>((i * 37) % 200));
+            const size_t before = host.notes.size();
+            const LARGE_INTEGER start = Now();
+            sim.raiseCallEvent(event.data());
+            if (host.PumpUntil([&] { return host.notes.size() > before; }, 3000))
+                latency.push_back(MsBetween(start, host.notes.back().when));
+        }
+        Print("ITMUX type 36: call event -> WM_CALLERNUMBER", latency);
+        closeEx(0);
+    }
+
+    // Close latency per family, on an idle line.
+    for (int32_t type : {32, 36}) {
+        std::vector<double> close;
+        for (int i = 0; i < 10; ++i) {
+            if (openEx(0, host.hwnd(), 0, type, 1) != 0)
+                break;
+            host.PumpFor(300 + static_cast<DWORD>((i * 211) % 900));
+            const LARGE_INTEGER start = Now();
+            closeEx(0);
+            close.push_back(MsBetween(start, Now()));
+        }
+        Print(type == 32 ? "USB type 32: CloseCommLineEx, idle line" : "ITMUX type 36: CloseCommLineEx, idle line",
+              close);
+    }
+
+    sim.Unload();
+    FreeLibrary(dll);
+    ItusbSim::Remove();
+    return 0;
+}

@@ -234,6 +234,17 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (options.history >= 0 || options.dial) {
+        // A line's set-up commands (up to 800 ms for MN128) go out on its receive
+        // thread after the open: nothing else may be written to the port meanwhile.
+        const DWORD settle = GetTickCount();
+        MSG msg;
+        while (GetTickCount() - settle < 1000) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+        }
+    }
     if (options.history >= 0) {
         PFN_GetHistoryEx getHistory;
         if (Bind(library, "GetHistoryEx", getHistory)) {

@@ -320,6 +320,9 @@ TEST_F(UsbHistoryDial, UsbDialPromptUpUntilCancelPressed)
     RECT window = {}, client = {}, cancel = {}, label1 = {}, label2 = {};
     std::vector<std::wstring> labels;
     void *formWhileUp = nullptr;
+    LOGFONTW font = {};
+    bool hasIcon = false;
+    RECT icon = {};
     const DWORD start = GetTickCount();
     std::thread user([&] {
         HWND prompt = WaitForWindow(L"TDialForm", L"ダイヤル発信", 15000);
@@ -332,8 +335,17 @@ TEST_F(UsbHistoryDial, UsbDialPromptUpUntilCancelPressed)
         labels = StaticTexts(prompt);
         HWND l1 = ChildWithText(prompt, L"発信準備が完了しました");
         HWND l2 = ChildWithText(prompt, L"現在鼓動している受話器を取ることで発信します");
-        if (l1)
+        if (l1) {
             label1 = ClientRectOf(l1);
+            HFONT f = reinterpret_cast<HFONT>(SendMessageW(l1, WM_GETFONT, 0, 0));
+            if (f)
+                GetObjectW(f, sizeof font, &font);
+        }
+        for (HWND c = GetWindow(prompt, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (SendMessageW(c, STM_GETICON, 0, 0)) {
+                hasIcon = true;
+                icon = ClientRectOf(c);
+            }
         if (l2)
             label2 = ClientRectOf(l2);
         HWND button = ChildWithText(prompt, L"キャンセル");
@@ -362,6 +374,14 @@ TEST_F(UsbHistoryDial, UsbDialPromptUpUntilCancelPressed)
     EXPECT_EQ(label2.left, 56);
     EXPECT_EQ(label2.top, 32);
     EXPECT_EQ(label2.right - label2.left, 243);
+    EXPECT_EQ(std::wstring(font.lfFaceName), L"ＭＳ Ｐゴシック");
+    EXPECT_EQ(font.lfHeight, -12);
+    EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_TRUE(hasIcon) << "imgIcon shows the form's icon";
+    EXPECT_EQ(icon.left, 12);
+    EXPECT_EQ(icon.top, 12);
+    EXPECT_EQ(icon.right - icon.left, 33);
+    EXPECT_EQ(icon.bottom - icon.top, 33);
     EXPECT_NE(formWhileUp, nullptr) << "_DialForm while the prompt is up";
     EXPECT_EQ(*dll_.dialForm, nullptr) << "and null after";
     EXPECT_EQ(FindWindowW(L"TDialForm", nullptr), nullptr);

@@ -253,6 +253,10 @@ HostLines Device::lines() const {
     return l;
 }
 
+bool Device::host_dtr() const {
+    return state_ && (cable_lines_get(state_, CABLE_END_HOST) & CABLE_LINE_DTR) != 0;
+}
+
 void Device::set_dtr(bool high) {
     if (high) cable_lines_raise(state_, CABLE_END_DEVICE, CABLE_LINE_DTR);
     else cable_lines_lower(state_, CABLE_END_DEVICE, CABLE_LINE_DTR);

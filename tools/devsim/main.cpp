@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     }
 
     // History replies, the log of command lines and of the host's DTR.
-    auto answers = std::make_unique<devsim::HostAnswers>([&device] { return device.lines().dtr; },
+    auto answers = std::make_unique<devsim::HostAnswers>([&device] { return device.host_dtr(); },
                                                          [&device] { return device.now_ms(); });
     devsim::HostAnswers* answers_ptr = answers.get();
     device.set_responder(std::move(answers));

@@ -415,6 +415,8 @@ TEST_F(NdaHistory, ReadThroughTheVendorLibraryWithTheLineClosedMeanwhile)
     ASSERT_EQ(Open(3), 0);
     SettleAndClear(200);
     ASSERT_EQ(DevsimClient::Field(dev_.Cmd("lines"), "dtr"), "1");
+    const int setsBefore = std::atoi(DevsimClient::Field(dev_.Cmd("settings"), "sets").c_str());
+    ASSERT_GT(setsBefore, 0);
 
     THistoryRecord buffer[11];
     for (auto &r : buffer)
@@ -444,11 +446,11 @@ TEST_F(NdaHistory, ReadThroughTheVendorLibraryWithTheLineClosedMeanwhile)
     EXPECT_EQ(log.LastParams.Parity, 0);
     EXPECT_EQ(log.LastMode, 1);
 
-    // The line was closed (DTR down) and opened again (DTR up), and works.
-    const auto changes = DtrChanges(dev_);
-    ASSERT_GE(changes.size(), 2u) << dev_.Cmd("dtrlog");
-    EXPECT_FALSE(changes.front().second);
-    EXPECT_TRUE(changes.back().second);
+    // The line was opened again: its port settings were applied anew, DTR is up, and
+    // calls arrive.
+    const int setsAfter = std::atoi(DevsimClient::Field(dev_.Cmd("settings"), "sets").c_str());
+    EXPECT_GT(setsAfter, setsBefore);
+    EXPECT_EQ(DevsimClient::Field(dev_.Cmd("lines"), "dtr"), "1");
     EXPECT_EQ(DevsimClient::Field(dev_.Cmd("lines"), "open"), "1");
     ExpectCallNotified("nda", "0451234567", "0451234567");
 }

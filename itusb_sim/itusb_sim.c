@@ -57,6 +57,15 @@ void *memcpy(void *dst, const void *src, size_t n)
     return dst;
 }
 
+/* One request the simulator received: every Ev_USB_Control call but the status polls
+ * (code 17), every ITUSB_ReadBufferRequest (code 20) and ITUSB_Control_TA (code 67). */
+#define REQUEST_LOG 64
+typedef struct SimRequest {
+    DWORD code;
+    DWORD length; /* bytes of `in` kept (at most 54) */
+    BYTE in[54];
+} SimRequest;
+
 /* One call of the script file: when it comes (ms after the previous one) and what. */
 typedef struct ScriptCall {
     DWORD afterMs;
@@ -92,6 +101,13 @@ static struct {
     BYTE dialProgress[7];
     BYTE dialRequest[54];
     LONG dialRequestKind; /* 0 none, 1 USB dial, 2 USB dial cancelled, 3 ITMUX dial */
+    BYTE readyScript[32];  /* answers to the next 0x80000016 questions, then dialReady */
+    LONG readyCount, readyNext;
+    BOOL silent;           /* ReadBufferRequest and Control_TA never complete */
+    DWORD failCode;        /* Ev_USB_Control calls with this code fail ... */
+    LONG failCodeCount;    /* ... this many times */
+    SimRequest requests[REQUEST_LOG];
+    LONG requestCount;
 
     /* the script */
     BOOL scriptRead;
@@ -125,7 +141,26 @@ static void ResetState(void)
     Zero(g.dialProgress, sizeof g.dialProgress);
     Zero(g.dialRequest, sizeof g.dialRequest);
     g.dialRequestKind = 0;
+    g.readyCount = g.readyNext = 0;
+    g.silent = FALSE;
+    g.failCode = 0;
+    g.failCodeCount = 0;
+    g.requestCount = 0;
     Zero(g.counters, sizeof g.counters);
+}
+
+/* Called with the lock held. */
+static void LogRequest(DWORD code, const BYTE *in, DWORD length)
+{
+    SimRequest *r;
+    if (g.requestCount >= REQUEST_LOG)
+        return;
+    r = &g.requests[g.requestCount++];
+    r->code = code;
+    r->length = in ? (length < sizeof r->in ? length : sizeof r->in) : 0;
+    Zero(r->in, sizeof r->in);
+    if (r->length)
+        memcpy(r->in, in, r->length);
 }
 
 /* ---- the script file ------------------------------------------------------------ */
@@ -399,6 +434,13 @@ EXPORT BOOL WINAPI Ev_USB_Control(DWORD code, BYTE *out, DWORD outLength, const 
     ++g.counters[SIM_COUNT_CONTROL_CALLS];
     if (code == 17)
         ++g.counters[SIM_COUNT_STATUS_POLLS];
+    else
+        LogRequest(code, in, inLength);
+    if (g.failCodeCount > 0 && code == g.failCode) {
+        --g.failCodeCount;
+        LeaveCriticalSection(&g.lock);
+        return FALSE;
+    }
     if (g.failCalls > 0) {
         --g.failCalls;
         if (result1)
@@ -439,7 +481,7 @@ EXPORT BOOL WINAPI Ev_USB_Control(DWORD code, BYTE *out, DWORD outLength, const 
         break;
     case 0x80000016: /* may the dial go ahead */
         if (out && outLength >= 1)
-            out[0] = g.dialReady;
+            out[0] = g.readyNext < g.readyCount ? g.readyScript[g.readyNext++] : g.dialReady;
         else
             ok = FALSE;
         break;
@@ -535,15 +577,18 @@ EXPORT DWORD WINAPI ITUSB_ReadBufferRequest(HANDLE event, DWORD twenty, DWORD de
     DWORD result = 0;
     if (returned)
         *returned = 0;
+    BOOL silent;
     EnterCriticalSection(&g.lock);
-    if (device && device == g.device && buffer && length >= sizeof g.taEntries) {
+    LogRequest(twenty, NULL, 0);
+    silent = g.silent;
+    if (device && device == g.device && buffer && length >= sizeof g.taEntries && !silent) {
         memcpy(buffer, g.taEntries, sizeof g.taEntries);
         result = 1;
     }
     LeaveCriticalSection(&g.lock);
     if (result && event)
         SetEvent(event);
-    return result;
+    return silent ? 1 : result;
 }
 
 EXPORT DWORD WINAPI ITUSB_Control_TA(HANDLE event, DWORD sixtySeven, DWORD device, const BYTE *request,
@@ -552,14 +597,17 @@ EXPORT DWORD WINAPI ITUSB_Control_TA(HANDLE event, DWORD sixtySeven, DWORD devic
     DWORD result = 0;
     if (returned)
         *returned = 0;
+    BOOL silent;
     EnterCriticalSection(&g.lock);
+    LogRequest(sixtySeven, request, length);
+    silent = g.silent;
     if (device && device == g.device && request && length >= 54) {
         memcpy(g.dialRequest, request, 54);
         g.dialRequestKind = 3;
         result = 1;
     }
     LeaveCriticalSection(&g.lock);
-    if (result && event)
+    if (result && event && !silent)
         SetEvent(event);
     return result;
 }
@@ -653,6 +701,53 @@ EXPORT LONG WINAPI Sim_GetDialRequest(BYTE *out, LONG size)
         memcpy(out, g.dialRequest, (size_t)(size < 54 ? size : 54));
     LeaveCriticalSection(&g.lock);
     return kind;
+}
+
+EXPORT void WINAPI Sim_SetDialReadyScript(const BYTE *answers, LONG count)
+{
+    EnterCriticalSection(&g.lock);
+    if (count < 0 || !answers)
+        count = 0;
+    if (count > (LONG)sizeof g.readyScript)
+        count = (LONG)sizeof g.readyScript;
+    if (count)
+        memcpy(g.readyScript, answers, (size_t)count);
+    g.readyCount = count;
+    g.readyNext = 0;
+    LeaveCriticalSection(&g.lock);
+}
+
+EXPORT void WINAPI Sim_FailNextOfCode(DWORD code, LONG count)
+{
+    EnterCriticalSection(&g.lock);
+    g.failCode = code;
+    g.failCodeCount = count < 0 ? 0 : count;
+    LeaveCriticalSection(&g.lock);
+}
+
+EXPORT void WINAPI Sim_SetSilent(LONG silent)
+{
+    EnterCriticalSection(&g.lock);
+    g.silent = silent != 0;
+    LeaveCriticalSection(&g.lock);
+}
+
+EXPORT LONG WINAPI Sim_GetRequest(LONG index, DWORD *code, BYTE *out, LONG size)
+{
+    LONG count;
+    EnterCriticalSection(&g.lock);
+    count = g.requestCount;
+    if (index >= 0 && index < count) {
+        const SimRequest *r = &g.requests[index];
+        if (code)
+            *code = r->code;
+        if (out && size > 0) {
+            Zero(out, (size_t)size);
+            memcpy(out, r->in, (size_t)(size < (LONG)r->length ? size : (LONG)r->length));
+        }
+    }
+    LeaveCriticalSection(&g.lock);
+    return count;
 }
 
 EXPORT LONG WINAPI Sim_GetCounter(LONG which)

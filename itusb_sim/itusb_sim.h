@@ -30,5 +30,19 @@ typedef void(WINAPI *PFN_Sim_SetTaStoredCalls)(const BYTE *entries66, LONG count
 typedef void(WINAPI *PFN_Sim_SetDialAnswers)(BYTE readyStatus, const BYTE *progress7);
 typedef LONG(WINAPI *PFN_Sim_GetDialRequest)(BYTE *out, LONG size);
 typedef LONG(WINAPI *PFN_Sim_GetCounter)(LONG which);
+/* Answers to the next `count` readiness questions (0x80000016) in turn; then the
+ * answer of Sim_SetDialAnswers again. */
+typedef void(WINAPI *PFN_Sim_SetDialReadyScript)(const BYTE *answers, LONG count);
+/* Nonzero: ITUSB_ReadBufferRequest and ITUSB_Control_TA take the request but never
+ * complete it (their events stay unsignalled), as a device that does not answer. */
+typedef void(WINAPI *PFN_Sim_SetSilent)(LONG silent);
+/* The next `count` Ev_USB_Control calls with `code` fail (calls of other codes, such
+ * as the receive thread's polls, are not affected). */
+typedef void(WINAPI *PFN_Sim_FailNextOfCode)(DWORD code, LONG count);
+/* Request `index` of those received since Sim_Reset (at most 64 kept): every
+ * Ev_USB_Control call but the status polls, every ITUSB_ReadBufferRequest (code 20)
+ * and ITUSB_Control_TA (code 67), with up to 54 bytes of its input. Returns the
+ * number kept; code and out untouched when index is not below it. */
+typedef LONG(WINAPI *PFN_Sim_GetRequest)(LONG index, DWORD *code, BYTE *out, LONG size);
 
 #endif

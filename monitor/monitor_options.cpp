@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "telport3_types.h"
 
@@ -24,12 +25,17 @@ bool ParseInt(const std::string &text, long min, long max, int32_t &out)
 
 const char *MonitorUsage()
 {
-    return "usage: telport-monitor [--type CODE [--port N] [--line 0|1] [--cti 0|1] [--seconds N]]\n"
+    return "usage: telport-monitor [--type CODE [--port N] [--line 0|1] [--cti 0|1] [--seconds N]\n"
+           "                        [--history N] [--dial NUMBER [--dial-port P]]]\n"
            "                       [--extended] [--help]\n"
            "  Prints the library version and its device kinds. With --type, opens that kind\n"
            "  on COM<port> (0 to 255, default 1) as line 0 or 1 and prints every notification until\n"
            "  Ctrl+C or end of input (or for N seconds with --seconds), then closes the line.\n"
            "  --cti     set-up command form for INS and Aterm devices (default 1)\n"
+           "  --history N  after the open, read up to N stored calls (GetHistoryEx) and print them\n"
+           "  --dial NUMBER  after the open (and the history), dial NUMBER (TelportDialEx); only\n"
+           "               its digits are used\n"
+           "  --dial-port P  the device's telephone port for --dial (default 1)\n"
            "  --extended  list all 48 kinds instead of 46\n";
 }
 
@@ -47,6 +53,8 @@ bool ParseMonitorOptions(const std::vector<std::string> &args, MonitorOptions &o
         {"--line", &options.line, 0, 1},
         {"--cti", &options.ctiSet, 0, 1},
         {"--seconds", &options.seconds, 0, 86400},
+        {"--history", &options.history, 0, 1000},
+        {"--dial-port", &options.dialPort, INT32_MIN, INT32_MAX}, // the library judges the port
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
@@ -56,6 +64,15 @@ bool ParseMonitorOptions(const std::vector<std::string> &args, MonitorOptions &o
         }
         if (arg == "--extended") {
             options.kindsMode = 1;
+            continue;
+        }
+        if (arg == "--dial") {
+            if (i + 1 >= args.size()) {
+                error = "--dial needs a value";
+                return false;
+            }
+            options.dial = true;
+            options.dialNumber = args[++i];
             continue;
         }
         const IntOption *match = nullptr;
@@ -83,7 +100,37 @@ bool ParseMonitorOptions(const std::vector<std::string> &args, MonitorOptions &o
         error = "--seconds needs --type";
         return false;
     }
+    if (options.listOnly && options.history >= 0) {
+        error = "--history needs --type";
+        return false;
+    }
+    if (options.listOnly && options.dial) {
+        error = "--dial needs --type";
+        return false;
+    }
     return true;
+}
+
+const char *HistoryResultText(int32_t code)
+{
+    switch (code) {
+    case TP_HISTORY_OK: return "read";
+    case TP_HISTORY_FAILED: return "the list could not be read";
+    case TP_HISTORY_UNSUPPORTED: return "this kind keeps no list";
+    default: return "unknown result";
+    }
+}
+
+std::string FormatHistoryRecord(const THistoryRecord &r)
+{
+    const size_t n = strnlen(r.Number, sizeof r.Number);
+    std::string out;
+    out.append(r.Year, 4).append("-").append(r.Month, 2).append("-").append(r.Day, 2);
+    out.append(" ").append(r.Hour, 2).append(":").append(r.Minute, 2).append(":").append(r.Second, 2);
+    for (char &c : out)
+        if (c == '\0')
+            c = '?';
+    return out + "  " + std::string(r.Number, n);
 }
 
 const char *OpenResultText(int32_t code)

@@ -13,6 +13,10 @@ struct MonitorOptions {
     int32_t ctiSet = 1;
     int32_t kindsMode = 0;  // --extended: 1
     int32_t seconds = -1;   // --seconds N: close after N seconds instead of at end of input
+    int32_t history = -1;   // --history N: read up to N stored calls after the open
+    bool dial = false;      // --dial NUMBER: dial after the open (and the history read)
+    std::string dialNumber;
+    int32_t dialPort = 1;   // --dial-port P: the device's telephone port
     bool help = false;
 };
 
@@ -24,3 +28,11 @@ const char *MonitorUsage();
 
 // Text for an open result code, for the console.
 const char *OpenResultText(int32_t code);
+
+// Text for a GetHistoryEx result, for the console.
+const char *HistoryResultText(int32_t code);
+
+struct THistoryRecord;
+// One stored call for the console: "YYYY-MM-DD hh:mm:ss  NUMBER" (the number's
+// Shift-JIS bytes as they are; fields that are not digits show as they are).
+std::string FormatHistoryRecord(const THistoryRecord &record);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "monitor_options.h"
+#include "telport3_types.h"
 
 namespace {
 
@@ -51,6 +54,10 @@ TEST(MonitorOptions, BadCommandLinesSayWhy)
         {{"--type", "2", "--line", "2"}, "bad value '2' for --line (0 to 1)"},
         {{"--type", "2", "--cti", "1x"}, "bad value '1x' for --cti"},
         {{"--seconds", "5"}, "--seconds needs --type"},
+        {{"--history", "10"}, "--history needs --type"},
+        {{"--dial", "0312345678"}, "--dial needs --type"},
+        {{"--type", "17", "--dial"}, "--dial needs a value"},
+        {{"--type", "2", "--history", "-1"}, "bad value '-1' for --history"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -59,6 +66,39 @@ TEST(MonitorOptions, BadCommandLinesSayWhy)
         EXPECT_FALSE(ParseMonitorOptions(c.args, o, error));
         EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
     }
+}
+
+TEST(MonitorOptions, HistoryAndDial)
+{
+    MonitorOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseMonitorOptions({"--type", "17", "--history", "30", "--dial", "03-1234-5678", "--dial-port",
+                                     "2"},
+                                    o, error))
+        << error;
+    EXPECT_EQ(o.history, 30);
+    EXPECT_TRUE(o.dial);
+    EXPECT_EQ(o.dialNumber, "03-1234-5678");
+    EXPECT_EQ(o.dialPort, 2);
+
+    MonitorOptions plain;
+    ASSERT_TRUE(ParseMonitorOptions({"--type", "2"}, plain, error));
+    EXPECT_EQ(plain.history, -1);
+    EXPECT_FALSE(plain.dial);
+    EXPECT_EQ(plain.dialPort, 1);
+}
+
+TEST(MonitorOptions, HistoryRecordForTheConsole)
+{
+    THistoryRecord r = {};
+    std::memcpy(r.Number, "0312345678", 10);
+    std::memcpy(r.Year, "20251231235958", 8);
+    std::memcpy(r.Hour, "235958", 6);
+    EXPECT_EQ(FormatHistoryRecord(r), "2025-12-31 23:59:58  0312345678");
+    std::memset(r.Number, '9', sizeof r.Number); // no terminator: at most 16 bytes
+    EXPECT_EQ(FormatHistoryRecord(r), "2025-12-31 23:59:58  9999999999999999");
+    THistoryRecord empty = {};
+    EXPECT_EQ(FormatHistoryRecord(empty), "?\?\?\?-?\?-?\? ?\?:?\?:?\?  ");
 }
 
 } // namespace

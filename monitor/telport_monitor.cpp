@@ -234,6 +234,45 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (options.history >= 0 || options.dial) {
+        // A line's set-up commands (up to 800 ms for MN128) go out on its receive
+        // thread after the open: nothing else may be written to the port meanwhile.
+        const DWORD settle = GetTickCount();
+        MSG msg;
+        while (GetTickCount() - settle < 1000) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+        }
+    }
+    if (options.history >= 0) {
+        PFN_GetHistoryEx getHistory;
+        if (Bind(library, "GetHistoryEx", getHistory)) {
+            std::vector<THistoryRecord> records(static_cast<size_t>(options.history) + 1);
+            int32_t count = options.history;
+            const DWORD start = GetTickCount();
+            const int32_t read = getHistory(options.line, &count, records.data());
+            Out(Format("GetHistoryEx(line %d, %d) = %d: %s, %d record(s) in %lu ms\n", options.line,
+                       options.history, read, HistoryResultText(read), read == TP_HISTORY_OK ? count : 0,
+                       GetTickCount() - start));
+            for (int32_t i = 0; read == TP_HISTORY_OK && i < count && i < options.history; ++i) {
+                const std::string text = FormatHistoryRecord(records[static_cast<size_t>(i)]);
+                Out(Format("  %2d  ", i) + std::string());
+                Out(FromShiftJis(text.data(), static_cast<int>(text.size())) + L"\n");
+            }
+        }
+    }
+    if (options.dial) {
+        PFN_TelportDialEx dial;
+        if (Bind(library, "TelportDialEx", dial)) {
+            Out(Format("TelportDialEx(line %d, port %d, \"%s\") ...\n", options.line, options.dialPort,
+                       options.dialNumber.c_str()));
+            const DWORD start = GetTickCount();
+            dial(options.line, options.dialPort, options.dialNumber.c_str());
+            Out(Format("TelportDialEx returned after %lu ms\n", GetTickCount() - start));
+        }
+    }
+
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     if (options.seconds < 0) {
         HANDLE watcher = CreateThread(nullptr, 0, WatchInput, nullptr, 0, nullptr);

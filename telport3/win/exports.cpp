@@ -2,6 +2,8 @@
 // dial entry points. No exception crosses this boundary.
 #include <windows.h>
 
+#include "dial_win.h"
+#include "history_win.h"
 #include "kinds.h"
 #include "line_table.h"
 #include "serial_line.h"
@@ -97,18 +99,10 @@ TELPORT3_API int32_t WINAPI CloseCommLine(void) { return CloseCommLineEx(0); }
 
 TELPORT3_API int32_t WINAPI GetHistoryEx(int32_t index, int32_t *count, THistoryRecord *buffer)
 {
-    if (!ValidLineIndex(index) || !count || !buffer)
+    try {
+        return ReadLineHistory(index, count, buffer);
+    } catch (...) {
         return TP_HISTORY_FAILED;
-    switch (tp::FamilyOf(LineTable[index].TypeCode)) {
-    case tp::Family::ND:
-    case tp::Family::NDA:
-    case tp::Family::USB:
-    case tp::Family::ITMUX:
-        // Reading stored calls is not part of this build yet: the read fails and
-        // count is left untouched.
-        return TP_HISTORY_FAILED;
-    default:
-        return TP_HISTORY_UNSUPPORTED;
     }
 }
 
@@ -119,7 +113,10 @@ TELPORT3_API int32_t WINAPI GetHistory(int32_t reserved, int32_t *count, THistor
 
 TELPORT3_API void WINAPI TelportDialEx(int32_t index, int32_t port, const char *number)
 {
-    // Dial-out is not part of this build yet: nothing is sent.
+    try {
+        DialLine(index, port, number);
+    } catch (...) {
+    }
 }
 
 TELPORT3_API void WINAPI TelportDial(int32_t port, const char *number)

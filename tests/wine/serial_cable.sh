@@ -55,7 +55,7 @@ build_devsim() {
   local newest
   newest="$(ls -t "$src"/*.cpp "$src"/*.h "$root/tools/nullmodem/cable_state.h" | head -1)"
   if [ ! -x "$out" ] || [ "$newest" -nt "$out" ]; then
-    g++ -std=c++17 -O2 -pthread -o "$out" "$src"/{main,device,commands,server,records,escape}.cpp >&2 \
+    g++ -std=c++17 -O2 -pthread -o "$out" "$src"/{main,device,commands,server,records,escape,answers}.cpp >&2 \
       || return 1
   fi
   echo "$out"

@@ -67,7 +67,9 @@ const char* Commands::help_text() {
     return "send TEXT | sendhex HEX | sendsplit MS PIECE|PIECE... | "
            "record FAMILY|TYPE NUMBER [pieces=N] [pause=MS] [at=MMDDhhmm] | build FAMILY|TYPE NUMBER [at=MMDDhhmm] | "
            "async <send command> | drain MS | rx | rxtext | clear | wait COUNT MS | waitfor MS TEXT | "
-           "lines | settings | dtr 0|1 | rts 0|1 | waitopen MS | waitclosed MS | now | sleep MS | echo TEXT | quit";
+           "lines | settings | dtr 0|1 | rts 0|1 | waitopen MS | waitclosed MS | now | sleep MS | echo TEXT | "
+           "history add NUMBER [at=MMDDhhmm] | history clear | history answer 0|1 | queries | hostlines | dtrlog | "
+           "quit";
 }
 
 std::string Commands::run_send(const std::string& verb, const std::string& args, bool wait) {
@@ -122,6 +124,60 @@ std::string Commands::run_send(const std::string& verb, const std::string& args,
     return "OK " + reply_text;
 }
 
+std::string Commands::run_answers(const std::string& verb, const std::string& args) {
+    if (!answers_) return "ERR no answers installed";
+    if (verb == "queries") {
+        // "OK <count>" then "<ms>:<record>" per query, in order.
+        std::string out;
+        const auto queries = answers_->queries();
+        for (const HistoryQuery& q : queries) out += " " + std::to_string(q.time_ms) + ":" + std::to_string(q.record);
+        return "OK " + std::to_string(queries.size()) + out;
+    }
+    if (verb == "hostlines") {
+        // "OK <count>" then "<ms>:<dtr>:<escaped line>" per line (blanks as \s).
+        std::string out;
+        const auto lines = answers_->lines();
+        for (const HostLine& l : lines) {
+            std::string text = encode_escaped(Bytes(l.text.begin(), l.text.end()));
+            std::string escaped;
+            for (char c : text) escaped += c == ' ' ? std::string("\\s") : std::string(1, c);
+            out += " " + std::to_string(l.time_ms) + ":" + (l.dtr ? "1" : "0") + ":" + escaped;
+        }
+        return "OK " + std::to_string(lines.size()) + out;
+    }
+    if (verb == "dtrlog") {
+        // "OK <count>" then "<ms>:<0|1>" per change of the host's DTR.
+        std::string out;
+        const auto changes = answers_->dtr_changes();
+        for (const DtrChange& c : changes) out += " " + std::to_string(c.time_ms) + ":" + (c.high ? "1" : "0");
+        return "OK " + std::to_string(changes.size()) + out;
+    }
+    // history ...
+    std::vector<std::string> w = words(args);
+    if (w.size() == 1 && w[0] == "clear") {
+        answers_->clear_calls();
+        return "OK";
+    }
+    if (w.size() == 2 && w[0] == "answer" && (w[1] == "0" || w[1] == "1")) {
+        answers_->set_answering(w[1] == "1");
+        return "OK";
+    }
+    if ((w.size() == 2 || w.size() == 3) && w[0] == "add") {
+        StoredCall call;
+        call.number = w[1] == "-" ? "" : w[1];
+        call.stamp = stamp_now();
+        if (w.size() == 3) {
+            auto s = w[2].rfind("at=", 0) == 0 ? parse_stamp(w[2].substr(3)) : std::nullopt;
+            if (!s) return "ERR bad option " + w[2];
+            call.stamp = *s;
+        }
+        if (call.number.size() > 20) return "ERR number longer than 20";
+        answers_->add_call(call);
+        return "OK " + std::to_string(answers_->call_count());
+    }
+    return "ERR usage: history add NUMBER [at=MMDDhhmm] | history clear | history answer 0|1";
+}
+
 std::string Commands::run(const std::string& raw_line) {
     std::string line = raw_line;
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
@@ -173,8 +229,11 @@ std::string Commands::run(const std::string& raw_line) {
 
     if (verb == "clear") {
         device_.rx_clear();
+        if (answers_) answers_->clear_logs();
         return "OK";
     }
+    if (verb == "history" || verb == "queries" || verb == "hostlines" || verb == "dtrlog")
+        return run_answers(verb, args);
     if (verb == "rx") {
         // "OK <total bytes>" then one "<ms>:<hex>" per chunk as it arrived.
         std::string out;

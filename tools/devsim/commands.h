@@ -6,13 +6,16 @@
 #include <atomic>
 #include <string>
 
+#include "answers.h"
 #include "device.h"
 
 namespace devsim {
 
 class Commands {
 public:
-    explicit Commands(Device& device) : device_(device) {}
+    // `answers`, when given, is the responder installed on the device: its
+    // stored calls and logs are reached through the history and log commands.
+    explicit Commands(Device& device, HostAnswers* answers = nullptr) : device_(device), answers_(answers) {}
 
     // Runs one command line (without its line end) and returns the reply
     // (without line end).  Sets quit_requested() after "quit".
@@ -24,8 +27,10 @@ public:
 
 private:
     std::string run_send(const std::string& verb, const std::string& args, bool wait);
+    std::string run_answers(const std::string& verb, const std::string& args);
 
     Device& device_;
+    HostAnswers* answers_;
     std::atomic<bool> quit_{false};
 };
 

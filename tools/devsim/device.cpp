@@ -67,6 +67,8 @@ void Device::close() {
     rx_changed_.notify_all();
     if (receiver_.joinable()) receiver_.join();
     if (sender_.joinable()) sender_.join();
+    // The responder may watch the cable's lines: it goes before the state file.
+    responder_.reset();
     if (state_) {
         std::int32_t self = static_cast<std::int32_t>(getpid());
         if (cable_owner_get(state_, CABLE_END_DEVICE) == self) {
@@ -249,6 +251,10 @@ HostLines Device::lines() const {
     l.device_dtr = own & CABLE_LINE_DTR;
     l.device_rts = own & CABLE_LINE_RTS;
     return l;
+}
+
+bool Device::host_dtr() const {
+    return state_ && (cable_lines_get(state_, CABLE_END_HOST) & CABLE_LINE_DTR) != 0;
 }
 
 void Device::set_dtr(bool high) {

@@ -77,6 +77,10 @@ public:
     std::optional<std::int64_t> wait_rx_contains(const Bytes& needle, int timeout_ms);
 
     HostLines lines() const;
+    // The host's DTR as the cable carries it (low while the host end is closed: the
+    // cable drops it at the last close). Cheap enough to sample every few ms, unlike
+    // lines(), which also looks for the process holding the host end.
+    bool host_dtr() const;
     void set_dtr(bool high);
     void set_rts(bool high);
     // Host's requested settings; count 0 if the host never set any.

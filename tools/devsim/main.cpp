@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include <memory>
+
 #include "commands.h"
 #include "device.h"
 #include "server.h"
@@ -107,7 +109,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    devsim::Commands commands(device);
+    // History replies, the log of command lines and of the host's DTR.
+    auto answers = std::make_unique<devsim::HostAnswers>([&device] { return device.host_dtr(); },
+                                                         [&device] { return device.now_ms(); });
+    devsim::HostAnswers* answers_ptr = answers.get();
+    device.set_responder(std::move(answers));
+    devsim::Commands commands(device, answers_ptr);
     devsim::ControlServer server(commands);
     if (opt.port >= 0) {
         error = server.start(opt.port);

@@ -1,0 +1,184 @@
+#include "dial_win.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "dial.h"
+#include "dial_form.h"
+#include "line_table.h"
+#include "recv_itmux.h"
+#include "recv_thread.h"
+#include "recv_usb.h"
+#include "serial_line.h"
+#include "ta_request.h"
+#include "usb_dial.h"
+#include "usb_driver.h"
+
+namespace {
+
+constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+
+// The serial line as a dial uses it: writes through WriteLine, the port's purge and
+// DTR. The receive thread keeps running.
+class SerialDialPort : public tp::DialPort {
+public:
+    SerialDialPort(int32_t index, HANDLE port) : index_(index), port_(port) {}
+    bool Write(const void *bytes, size_t length) override
+    {
+        WriteLine(index_, bytes, static_cast<uint32_t>(length));
+        return true; // a failed write is not reported
+    }
+    bool Purge() override { return PurgeComm(port_, kPurgeAll) != 0; }
+    bool SetDtr(bool high) override { return EscapeCommFunction(port_, high ? SETDTR : CLRDTR) != 0; }
+    void Sleep(uint32_t ms) override { ::Sleep(ms); }
+
+private:
+    int32_t index_;
+    HANDLE port_;
+};
+
+void DialSerial(int32_t index, tp::DialMethod method, int32_t port, const char *number)
+{
+    TRecvThread *thread = LineTable[index].RecvThread;
+    if (!thread)
+        return;
+    char digits[tp::kDialDigitsMax + 1];
+    tp::DialDigits(number, digits);
+    tp::DialSequence sequence;
+    if (!tp::BuildSerialDialSequence(method, port, digits, sequence))
+        return;
+    SerialDialPort line(index, thread->PortHandle());
+    tp::RunDialSequence(sequence, line);
+}
+
+// ---- USB family: the driver, the message boxes and the prompt --------------------------
+
+std::wstring FromShiftJis(const char *text)
+{
+    const int n = MultiByteToWideChar(932, 0, text, -1, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(932, 0, text, -1, &out[0], n);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+class UsbDialHostWin : public tp::UsbDialHost {
+public:
+    UsbDialHostWin(EvUsbControlFn entry, HWND owner) : entry_(entry), owner_(owner) {}
+    ~UsbDialHostWin() override { ClosePrompt(); }
+
+    bool Control(uint32_t code, void *out, uint32_t outLength, const void *in, uint32_t inLength) override
+    {
+        DWORD word1 = 0, word2 = 0;
+        return entry_(code, out, outLength, in, inLength, &word1, &word2, 0) != 0;
+    }
+    void Sleep(uint32_t ms) override { ::Sleep(ms); }
+    void ShowFailure(tp::UsbDialFailure failure) override
+    {
+        const std::wstring text = FromShiftJis(tp::UsbDialFailureText(failure));
+        // A host window that cannot own a box (a message-only window, or one already
+        // gone) must not cost the user the message: then the box has no owner.
+        if (!MessageBoxW(owner_, text.c_str(), L"Telport3.dll", MB_ICONEXCLAMATION | MB_OK))
+            MessageBoxW(nullptr, text.c_str(), L"Telport3.dll", MB_ICONEXCLAMATION | MB_OK);
+    }
+    bool OpenPrompt() override
+    {
+        form_ = TDialForm::Create();
+        if (!form_)
+            return false;
+        form_->Show();
+        return true;
+    }
+    bool PumpMessages(uint32_t ms) override
+    {
+        // Sleep until a message comes or the slice ends: the prompt stays responsive
+        // and the processor idle.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam)); // for the host's own loop
+                break;
+            }
+            if (DialFormIsOpen(form_) && IsDialogMessageW(form_->Handle(), &msg))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        return DialFormIsOpen(form_);
+    }
+    bool CancelRequested() override { return DialFormIsOpen(form_) && form_->CancelRequested != 0; }
+    void ClosePrompt() override
+    {
+        if (DialFormIsOpen(form_))
+            form_->Close();
+        form_ = nullptr;
+    }
+
+private:
+    EvUsbControlFn entry_;
+    HWND owner_;
+    TDialForm *form_ = nullptr;
+};
+
+void DialUsb(int32_t index, int32_t port, const char *number)
+{
+    TRecvUSBThread *thread = LineTable[index].USBThread;
+    const EvUsbControlFn entry = thread ? thread->DriverEntry() : nullptr;
+    if (!entry || DialForm())
+        return; // no driver; or a prompt of another dial is up already
+    UsbDialHostWin host(entry, thread->HostWindow());
+    tp::RunUsbDial(host, number, port);
+}
+
+// ---- ITMUX family -------------------------------------------------------------------
+
+constexpr DWORD kTaDialWaitMs = 5000;
+
+void DialItmux(int32_t index, int32_t port, const char *number)
+{
+    TRecvITMUXThread *thread = LineTable[index].ITMUXThread;
+    const HMODULE driver = thread ? thread->DriverModule() : nullptr;
+    const DWORD device = thread ? thread->DeviceHandle() : 0;
+    const ItusbControlTaFn control = driver ? DriverEntryOf<ItusbControlTaFn>(driver, "ITUSB_Control_TA") : nullptr;
+    if (!control)
+        return;
+    uint8_t dial[tp::kTaDialRequestSize];
+    if (!tp::BuildTaDialRequest(number, port, dial))
+        return;
+    TaRequest *request = TaRequest::Create();
+    if (!request)
+        return;
+    std::memcpy(request->request, dial, sizeof dial);
+    control(request->event, 67, device, request->request, sizeof request->request, &request->status, 1,
+            &request->returned, request->block);
+    TaRequest::Finish(request, kTaDialWaitMs);
+}
+
+} // namespace
+
+void DialLine(int32_t index, int32_t port, const char *number)
+{
+    if (!ValidLineIndex(index))
+        return;
+    const tp::DialMethod method = tp::DialMethodFor(LineTable[index].TypeCode);
+    switch (method) {
+    case tp::DialMethod::AtBackslashD:
+    case tp::DialMethod::AtBangD:
+    case tp::DialMethod::Mn128:
+        DialSerial(index, method, port, number);
+        break;
+    case tp::DialMethod::Usb:
+        DialUsb(index, port, number);
+        break;
+    case tp::DialMethod::Itmux:
+        DialItmux(index, port, number);
+        break;
+    case tp::DialMethod::None:
+        break;
+    }
+}

@@ -1,0 +1,223 @@
+#include "history_win.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "history_read.h"
+#include "kinds.h"
+#include "line_table.h"
+#include "recv_itmux.h"
+#include "recv_thread.h"
+#include "recv_usb.h"
+#include "serial_line.h"
+#include "ta_request.h"
+#include "usb_driver.h"
+#include "vendor_library.h"
+
+namespace {
+
+constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+
+// Today in the PC's local time: the ND and NDA adapters stamp calls with the local
+// month and day.
+tp::LocalDate LocalToday()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return tp::LocalDate{now.wYear, now.wMonth, now.wDay};
+}
+
+// ---- ND: queries through the line's receive thread ------------------------------------
+
+class NdLink : public tp::NdHistoryLink {
+public:
+    NdLink(int32_t index, TRecvThread &thread) : index_(index), thread_(thread) {}
+
+    void SetHistoryMode(bool on) override { thread_.SetHistoryMode(on ? 1 : 0); }
+    void Write(const void *bytes, size_t length) override
+    {
+        WriteLine(index_, bytes, static_cast<uint32_t>(length));
+    }
+    bool WaitReply(uint32_t ms) override
+    {
+        const bool replied = WaitForSingleObject(thread_.RecordReady(), ms) == WAIT_OBJECT_0;
+        ResetEvent(thread_.RecordReady());
+        return replied;
+    }
+    void Purge() override { PurgeComm(thread_.PortHandle(), kPurgeAll); }
+    tp::CallerFields Reply() override { return thread_.Fields(); }
+
+private:
+    int32_t index_;
+    TRecvThread &thread_;
+};
+
+// ---- NDA: the vendor library, with the line closed meanwhile --------------------------
+
+typedef int32_t(WINAPI *PFN_NDA_Init)(const char *, const tp::TNdaLineParams *);
+typedef int32_t(WINAPI *PFN_NDA_GetHistoryData)(tp::TNdaHistoryEntry *, int32_t *);
+typedef void(WINAPI *PFN_NDA_Exit)(void);
+
+class NdaLink : public tp::NdaHistoryLink {
+public:
+    NdaLink(int32_t index, const TRecvThread &thread, HMODULE library)
+        : index_(index), host_(thread.HostWindow()), type_(thread.TypeCode())
+    {
+        std::strncpy(portName_, thread.PortName(), sizeof portName_ - 1);
+        portName_[sizeof portName_ - 1] = 0;
+        init_ = Bind<PFN_NDA_Init>(library, "NDA_Init");
+        read_ = Bind<PFN_NDA_GetHistoryData>(library, "NDA_GetHistoryData");
+        exit_ = Bind<PFN_NDA_Exit>(library, "NDA_Exit");
+    }
+    bool Bound() const { return init_ && read_ && exit_; }
+
+    void CloseLine() override { CloseSerialLine(index_); }
+    void ReopenLine() override { OpenSerialLine(index_, host_, portName_, type_, 1); }
+    bool Init() override { return init_(portName_, &tp::kNdaLineParams) != 0; }
+    bool GetHistoryData(tp::TNdaHistoryEntry (&entries)[tp::kNdaEntryCount]) override
+    {
+        int32_t mode = 1;
+        return read_(entries, &mode) != 0;
+    }
+    void Exit() override { exit_(); }
+
+private:
+    template <typename T> static T Bind(HMODULE library, const char *name)
+    {
+        return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(library, name)));
+    }
+
+    int32_t index_;
+    HWND host_;
+    int32_t type_;
+    char portName_[tp::kPortNameSize];
+    PFN_NDA_Init init_;
+    PFN_NDA_GetHistoryData read_;
+    PFN_NDA_Exit exit_;
+};
+
+class LibraryScope {
+public:
+    explicit LibraryScope(HMODULE module) : module_(module) {}
+    ~LibraryScope()
+    {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    LibraryScope(const LibraryScope &) = delete;
+    LibraryScope &operator=(const LibraryScope &) = delete;
+
+private:
+    HMODULE module_;
+};
+
+int32_t ReadNdaLine(int32_t index, int32_t *count, THistoryRecord *buffer)
+{
+    TRecvThread *thread = LineTable[index].RecvThread;
+    if (!thread)
+        return TP_HISTORY_FAILED;
+    const HMODULE library = LoadVendorLibrary("NDA_P1.dll");
+    if (!library)
+        return TP_HISTORY_FAILED;
+    LibraryScope unload(library);
+    NdaLink link(index, *thread, library);
+    if (!link.Bound())
+        return TP_HISTORY_FAILED;
+    int32_t written = 0;
+    const int32_t result = tp::ReadNdaHistory(link, *count, LocalToday(), buffer, written);
+    if (result == TP_HISTORY_OK)
+        *count = written;
+    return result;
+}
+
+int32_t ReadNdLine(int32_t index, int32_t *count, THistoryRecord *buffer)
+{
+    TRecvThread *thread = LineTable[index].RecvThread;
+    if (!thread)
+        return TP_HISTORY_FAILED;
+    NdLink link(index, *thread);
+    *count = tp::ReadNdHistory(link, *count, LocalToday(), buffer);
+    return TP_HISTORY_OK;
+}
+
+// ---- USB: pages through Ev_USB_Control ------------------------------------------------
+
+class UsbLink : public tp::UsbDriverLink {
+public:
+    explicit UsbLink(EvUsbControlFn entry) : entry_(entry) {}
+    bool Control(uint32_t code, void *out, uint32_t outLength, const void *in, uint32_t inLength) override
+    {
+        DWORD word1 = 0, word2 = 0;
+        return entry_(code, out, outLength, in, inLength, &word1, &word2, 0) != 0;
+    }
+
+private:
+    EvUsbControlFn entry_;
+};
+
+int32_t ReadUsbLine(int32_t index, int32_t *count, THistoryRecord *buffer)
+{
+    TRecvUSBThread *thread = LineTable[index].USBThread;
+    const EvUsbControlFn entry = thread ? thread->DriverEntry() : nullptr;
+    if (!entry)
+        return TP_HISTORY_FAILED;
+    UsbLink link(entry);
+    int32_t written = 0;
+    const int32_t result = tp::ReadUsbHistory(link, *count, buffer, written);
+    if (result == TP_HISTORY_OK)
+        *count = written;
+    return result;
+}
+
+// ---- ITMUX: the read buffer -----------------------------------------------------------
+
+constexpr DWORD kTaReadWaitMs = 5000;
+
+int32_t ReadItmuxLine(int32_t index, int32_t *count, THistoryRecord *buffer)
+{
+    TRecvITMUXThread *thread = LineTable[index].ITMUXThread;
+    const HMODULE driver = thread ? thread->DriverModule() : nullptr;
+    const DWORD device = thread ? thread->DeviceHandle() : 0;
+    const ItusbReadBufferRequestFn readBuffer =
+        driver ? DriverEntryOf<ItusbReadBufferRequestFn>(driver, "ITUSB_ReadBufferRequest") : nullptr;
+    if (!readBuffer)
+        return TP_HISTORY_FAILED;
+    TaRequest *request = TaRequest::Create();
+    if (!request)
+        return TP_HISTORY_FAILED;
+    readBuffer(request->event, 20, device, 0, 0, request->buffer, sizeof request->buffer, &request->returned,
+               request->block);
+    // Whether the device answered in time is not asked: an unanswered read leaves the
+    // buffer zero, which holds no calls.
+    uint8_t entries[sizeof request->buffer];
+    const bool answered = WaitForSingleObject(request->event, kTaReadWaitMs) == WAIT_OBJECT_0;
+    if (answered)
+        std::memcpy(entries, request->buffer, sizeof entries);
+    else
+        std::memset(entries, 0, sizeof entries);
+    if (answered)
+        TaRequest::Finish(request, 0);
+    *count = tp::ConvertTaHistory(entries, *count, buffer);
+    return TP_HISTORY_OK;
+}
+
+} // namespace
+
+int32_t ReadLineHistory(int32_t index, int32_t *count, THistoryRecord *buffer)
+{
+    if (!ValidLineIndex(index) || !count || !buffer)
+        return TP_HISTORY_FAILED;
+    switch (tp::FamilyOf(LineTable[index].TypeCode)) {
+    case tp::Family::ND:
+        return ReadNdLine(index, count, buffer);
+    case tp::Family::NDA:
+        return ReadNdaLine(index, count, buffer);
+    case tp::Family::USB:
+        return ReadUsbLine(index, count, buffer);
+    case tp::Family::ITMUX:
+        return ReadItmuxLine(index, count, buffer);
+    default:
+        return TP_HISTORY_UNSUPPORTED;
+    }
+}

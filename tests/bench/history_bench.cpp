@@ -1,0 +1,155 @@
+// history_bench - figures for reading stored calls and dialling through the real
+// Telport3.dll under Wine, against the device simulator on the virtual null-modem
+// cable (run it with tests/bench/run_history_bench.sh). Prints figures; asserts nothing.
+//
+//   history_bench [runs]     reads per figure (default 10)
+#include "../wine/devsim_client.h" // winsock2.h before windows.h
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../wine/host_window.h"
+#include "telport3.h"
+
+namespace {
+
+double g_ticksPerMs = 0;
+
+LARGE_INTEGER Now()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t;
+}
+
+double MsSince(const LARGE_INTEGER &a)
+{
+    return static_cast<double>(Now().QuadPart - a.QuadPart) / g_ticksPerMs;
+}
+
+void Print(const char *what, std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    if (v.empty()) {
+        std::printf("%-52s no figures\n", what);
+        return;
+    }
+    const size_t p95 = std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1);
+    std::printf("%-52s n=%-3zu median %8.2f ms  p95 %8.2f ms  min %8.2f ms  max %8.2f ms\n", what, v.size(),
+                v[v.size() / 2], v[p95], v.front(), v.back());
+}
+
+std::string DllPath()
+{
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string exe(path, n);
+    return exe.substr(0, exe.find_last_of("\\/") + 1) + "Telport3.dll";
+}
+
+template <typename T> T Bind(HMODULE m, const char *name)
+{
+    return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(m, name)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    g_ticksPerMs = static_cast<double>(f.QuadPart) / 1000.0;
+    const char *comText = std::getenv("TP_SERIAL_COM");
+    const int com = comText ? std::atoi(comText) : 3;
+
+    DevsimClient dev;
+    if (!dev.Connect(DevsimClient::PortFromEnvironment())) {
+        std::printf("no device simulator (run through tests/bench/run_history_bench.sh)\n");
+        return 1;
+    }
+    HMODULE dll = LoadLibraryA(DllPath().c_str());
+    if (!dll) {
+        std::printf("cannot load %s\n", DllPath().c_str());
+        return 1;
+    }
+    const auto openEx = Bind<PFN_OpenCommLineEx>(dll, "OpenCommLineEx");
+    const auto closeEx = Bind<PFN_CloseCommLineEx>(dll, "CloseCommLineEx");
+    const auto historyEx = Bind<PFN_GetHistoryEx>(dll, "GetHistoryEx");
+    const auto dialEx = Bind<PFN_TelportDialEx>(dll, "TelportDialEx");
+    HostWindow host;
+    dev.Cmd("dtr 1");
+    dev.Cmd("rts 1");
+
+    // ND adapter holding 30 calls (its full list): one query per record plus the 31st
+    // that finds no more is not made, since the caller's 30 records are full.
+    dev.Cmd("history clear");
+    for (int i = 0; i < 30; ++i)
+        dev.Cmd("history add 0312345" + std::to_string(100 + i) + " at=01011200");
+    std::vector<double> nd30, ndShort;
+    if (openEx(0, host.hwnd(), com, 2, 1) == 0) {
+        host.PumpFor(200);
+        for (int r = 0; r < runs; ++r) {
+            std::vector<THistoryRecord> buffer(30);
+            int32_t count = 30;
+            const LARGE_INTEGER t = Now();
+            const int32_t result = historyEx(0, &count, buffer.data());
+            const double ms = MsSince(t);
+            if (result == 0 && count == 30)
+                nd30.push_back(ms);
+            host.PumpFor(50);
+        }
+        // 5 stored calls, room for 30: five replies and the blank sixth.
+        dev.Cmd("history clear");
+        for (int i = 0; i < 5; ++i)
+            dev.Cmd("history add 0312345" + std::to_string(100 + i) + " at=01011200");
+        for (int r = 0; r < runs; ++r) {
+            std::vector<THistoryRecord> buffer(30);
+            int32_t count = 30;
+            const LARGE_INTEGER t = Now();
+            const int32_t result = historyEx(0, &count, buffer.data());
+            const double ms = MsSince(t);
+            if (result == 0 && count == 5)
+                ndShort.push_back(ms);
+            host.PumpFor(50);
+        }
+        closeEx(0);
+    } else {
+        std::printf("ND line did not open\n");
+    }
+    Print("GetHistoryEx, ND type 2, 30 of 30 stored calls", nd30);
+    Print("GetHistoryEx, ND type 2, 5 stored calls, room for 30", ndShort);
+
+    // Serial dial durations as the host sees them.
+    struct DialCase {
+        const char *what;
+        int32_t type;
+        DWORD settleMs;
+    };
+    const DialCase dials[] = {{"TelportDialEx, AT\\D (ALEXON type 14)", 14, 600},
+                              {"TelportDialEx, AT!D (INS type 17)", 17, 400},
+                              {"TelportDialEx, MN128 (type 50)", 50, 1200}};
+    for (const DialCase &d : dials) {
+        std::vector<double> took;
+        dev.Cmd("waitclosed 5000");
+        if (openEx(0, host.hwnd(), com, d.type, 1) != 0) {
+            std::printf("%s: line did not open\n", d.what);
+            continue;
+        }
+        host.PumpFor(d.settleMs);
+        const int n = d.type == 14 ? runs : std::min(runs, 3);
+        for (int r = 0; r < n; ++r) {
+            const LARGE_INTEGER t = Now();
+            dialEx(0, 1, "03-1234-5678");
+            took.push_back(MsSince(t));
+            host.PumpFor(50);
+        }
+        closeEx(0);
+        Print(d.what, took);
+    }
+    FreeLibrary(dll);
+    return 0;
+}

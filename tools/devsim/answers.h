@@ -1,0 +1,97 @@
+// answers.h - what the simulated device makes of the bytes the host sends it.
+//
+// - ND adapters' call history: a query STX 'M' nn ETX is answered with stored
+//   call nn of a configurable list, as STX "MMDD hhmm" number(20) ETX; a
+//   query past the last stored call gets a reply with a blank number, the
+//   adapter's way of saying the list ends.  Answering can be switched off (an
+//   adapter that stops answering).
+// - Command lines (terminal adapters' dial commands and set-up commands):
+//   every line the host ends with CR LF is logged with its arrival time and
+//   the host's DTR at that moment.
+// - The host's DTR: every change is logged with its time, so that the timing
+//   of a dial sequence can be checked from the device's side.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "records.h"
+#include "responder.h"
+
+namespace devsim {
+
+struct StoredCall {
+    std::string number;  // as for build_record: digits, a reason letter, or ""
+    Stamp stamp;
+};
+
+struct HostLine {
+    std::int64_t time_ms;
+    bool dtr;          // the host's DTR when the line's last byte arrived
+    std::string text;  // without its CR LF
+};
+
+struct DtrChange {
+    std::int64_t time_ms;
+    bool high;
+};
+
+struct HistoryQuery {
+    std::int64_t time_ms;
+    int record;  // 0..99 as the two digits said
+};
+
+class HostAnswers : public Responder {
+public:
+    // `host_dtr` reads the host's DTR now; `now_ms` the simulator's clock.
+    HostAnswers(std::function<bool()> host_dtr, std::function<std::int64_t()> now_ms);
+    ~HostAnswers() override;
+    HostAnswers(const HostAnswers&) = delete;
+    HostAnswers& operator=(const HostAnswers&) = delete;
+
+    void on_receive(const std::uint8_t* data, std::size_t size, const Send& send) override;
+
+    // The ND history the device answers queries from (record 1 is calls[0]).
+    void add_call(const StoredCall& call);
+    void clear_calls();
+    std::size_t call_count() const;
+    void set_answering(bool on) { answering_ = on; }
+
+    // The reply to a query for `record`.
+    Bytes history_reply(int record) const;
+
+    std::vector<HistoryQuery> queries() const;
+    std::vector<HostLine> lines() const;
+    std::vector<DtrChange> dtr_changes() const;
+    // Empties the three logs (not the stored calls).
+    void clear_logs();
+
+private:
+    void watch_dtr(bool initial);
+
+    std::function<bool()> host_dtr_;
+    std::function<std::int64_t()> now_ms_;
+
+    mutable std::mutex mutex_;
+    std::vector<StoredCall> calls_;
+    std::vector<HistoryQuery> queries_;
+    std::vector<HostLine> lines_;
+    std::vector<DtrChange> dtr_changes_;
+    std::atomic<bool> answering_{true};
+
+    // Scanners over the received bytes (receiving thread only).
+    Bytes frame_;            // a query frame from its STX on
+    bool in_frame_ = false;
+    std::string line_;       // printable bytes of the current command line
+    bool after_cr_ = false;
+
+    std::atomic<bool> stop_{false};
+    std::thread watcher_;
+};
+
+}  // namespace devsim

@@ -26,13 +26,17 @@
 # The program must find Telport3.dll where it loads it from (normally beside it: copy
 # dist/win64/Telport3.dll there). Only x86_64 programs run here (no 32-bit code runs
 # on this machine). A display is used when DISPLAY is set, else a hidden Xvfb one.
-# Work files (prefix, device log) stay in build/simulator/.
+# Work files (prefix, device log) stay in build/simulator/ (or $TP_SIMULATOR_WORK).
+#
+# The IP-line stand-in offers the seven exports GetTelport3Version, GetKinds2,
+# OpenCommLine, OpenCommLineEx, CloseCommLine, TelportDial and GetHistory: a program
+# that needs CloseCommLineEx, GetHistoryEx or TelportDialEx does not load with it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-work="$root/build/simulator"
+work="${TP_SIMULATOR_WORK:-$root/build/simulator}"
 com=3 calls="" mode=serial script="$root/samples/ip-line-script.txt"
 
-usage() { sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 
 while [ $# -gt 0 ]; do
   case "$1" in

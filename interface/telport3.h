@@ -33,10 +33,12 @@
  *     other thread it is a plain wait;
  *   - so never call CloseCommLine[Ex] from inside that line's notification handler
  *     (the receive thread waits for the handler, the close waits for the receive
- *     thread: for ever), nor from a thread that owns the notified window without
- *     being the thread that loaded the library (its plain wait cannot deliver a
- *     notification in flight); to close in reaction to a notification, PostMessage
- *     your window a message of your own and close from that message's handler.
+ *     thread: for ever), nor while the thread whose window receives the line's
+ *     notifications is not pumping (a notification in flight never completes). A
+ *     close on the thread that loaded the library keeps its own windows pumped; a
+ *     close on another thread that owns the notified window does not. To close in
+ *     reaction to a notification, PostMessage your window a message of your own and
+ *     close from that message's handler, on the thread that loaded the library.
  */
 #ifndef TELPORT3_H
 #define TELPORT3_H
@@ -125,7 +127,8 @@ TELPORT3_API int32_t WINAPI CloseCommLineEx(int32_t index);
  *   out: on TP_HISTORY_OK (0), *count = number of records written.
  *   result: TP_HISTORY_OK (0); TP_HISTORY_FAILED (1): could not be read, *count
  *           unchanged; TP_HISTORY_UNSUPPORTED (10): the kind keeps no list.
- *   thread: the calling thread; returns when the list has been read. */
+ *   thread: the thread that loaded the library, on an open line; runs there and
+ *           returns when the list has been read. */
 TELPORT3_API int32_t WINAPI GetHistory(int32_t reserved, int32_t *count, THistoryRecord *buffer);
 TELPORT3_API int32_t WINAPI GetHistoryEx(int32_t index, int32_t *count, THistoryRecord *buffer);
 
@@ -135,7 +138,8 @@ TELPORT3_API int32_t WINAPI GetHistoryEx(int32_t index, int32_t *count, THistory
  *   in:  port  the DEVICE's telephone port (1..3), not a COM port;
  *        number zero-terminated text.
  *   result: none; the outcome is not reported.
- *   thread: the calling thread; returns when the dial sequence has ended. */
+ *   thread: the thread that loaded the library, on an open line; runs there and
+ *           returns when the dial sequence has ended. */
 TELPORT3_API void WINAPI TelportDial(int32_t port, const char *number);
 TELPORT3_API void WINAPI TelportDialEx(int32_t index, int32_t port, const char *number);
 

@@ -57,8 +57,8 @@ static class LayoutCheck
         Generated.Constants((name, value) => Console.WriteLine("const " + name + " " + value));
         Assembly assembly = typeof(Kovato.Telport3.Native).Assembly;
         long own = IntPtr.Size;
-        foreach (string spec in Generated.Fields) {
-            string[] part = spec.Split(':');
+        foreach (string entry in Generated.Fields) {
+            string[] part = entry.Split(':');
             Type t = assembly.GetType("Kovato.Telport3." + part[0], true);
             if (!recs.Contains(part[0])) {
                 recs.Add(part[0]);
@@ -66,7 +66,7 @@ static class LayoutCheck
             }
             FieldInfo fi = t.GetField(part[1]);
             if (fi == null) {
-                Console.Error.WriteLine("no field " + spec);
+                Console.Error.WriteLine("no field " + entry);
                 return 1;
             }
             long size;

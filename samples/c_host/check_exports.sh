@@ -2,6 +2,7 @@
 # Checks that a DLL exports exactly the named symbols (any architecture).
 # Usage: check_exports.sh OBJDUMP DLL NAME...
 set -u
+export LC_ALL=C # objdump translates its headings (the Wine tests run in a Japanese locale)
 objdump=$1 dll=$2
 shift 2
 dump=$("$objdump" -p "$dll") || { echo "FAIL: objdump could not read $dll"; exit 1; }

@@ -3,6 +3,7 @@
 # from Telport3.dll by their plain (undecorated) names, as the DLL exports them.
 # Usage: check_imports.sh OBJDUMP PROGRAM NAME...
 set -u
+export LC_ALL=C # objdump translates its headings (the Wine tests run in a Japanese locale)
 objdump=$1 program=$2
 shift 2
 dump=$("$objdump" -p "$program") || { echo "FAIL: objdump could not read $program"; exit 1; }

@@ -4,6 +4,7 @@
 # and checks that the program imports the plain export names from Telport3.dll.
 # Usage: check_lib.sh CLANG LLD_LINK TARGET PROBE.c Telport3.lib OBJDUMP WORKDIR
 set -u
+export LC_ALL=C # objdump translates its headings (the Wine tests run in a Japanese locale)
 clang=$1 lld=$2 target=$3 probe=$4 lib=$5 objdump=$6 work=$7
 here="$(cd "$(dirname "$0")" && pwd)"
 mkdir -p "$work"

@@ -1,18 +1,44 @@
 /*
- * Telport3 — the library's exports, for C and C++ hosts on Windows.
+ * Telport3 - the library's exports, for C and C++ hosts on Windows (32- and 64-bit).
+ * The full guide for host developers is docs/INTEGRATION.en.md (Japanese:
+ * docs/INTEGRATION.md). This header compiles as C89 to C17 and C++98 to C++20.
  *
- * Calling order expected of a host (all calls from one thread):
+ * Binding. Either link against the import library shipped beside the DLL
+ * (libTelport3.dll.a for mingw, Telport3.lib for link-style linkers, Telport3.def to
+ * make your own) and call the functions declared below, or load the DLL yourself by
+ * its FULL path (LoadLibrary with a bare name searches the current folder and PATH)
+ * and bind with GetProcAddress through the PFN_* types; define TELPORT3_NO_PROTOTYPES
+ * then if your own variables carry the export names. The declarations carry no
+ * dllimport unless you define TELPORT3_API as __declspec(dllimport) yourself.
+ *
+ * Calling order expected of a host:
  *   1. load the library; optionally GetTelport3Version;
  *   2. GetKinds2(mode, &count, NULL) with count = 0, allocate count * 68 bytes,
  *      GetKinds2(mode, &count, buffer);
  *   3. OpenCommLine / OpenCommLineEx for the chosen type code, port and window;
- *   4. on 0: handle WM_CALLERNUMBER and WM_LINEERROR until done;
+ *   4. on 0: handle WM_CALLERNUMBER and WM_LINEERROR until done; optionally
+ *      GetHistoryEx or TelportDialEx on that line;
  *   5. CloseCommLine / CloseCommLineEx once, only for a line whose open returned 0;
- *   6. unload the library.
+ *   6. unload the library (close every line first: unloading closes nothing).
  *
- * Notifications are sent with SendMessage from the line's receive thread: copy the
- * text and return promptly; never close the line from inside that handler.
- * Hosts close their lines before unloading the library.
+ * Threads. Call every export from ONE thread, the one that loaded the library and
+ * owns the host window(s): the exports are not synchronised with each other.
+ * Each open line has a receive thread in the library that SENDS (SendMessage) its
+ * notifications to the host window; the handler therefore runs on the window's own
+ * thread, which must keep pumping messages, and the receive thread waits until the
+ * handler returns. So:
+ *   - in the handler, copy Code and the Text bytes and return at once;
+ *   - a close performed on the thread that loaded the library keeps delivering the
+ *     messages sent to that thread while it waits for the receive thread; on any
+ *     other thread it is a plain wait;
+ *   - so never call CloseCommLine[Ex] from inside that line's notification handler
+ *     (the receive thread waits for the handler, the close waits for the receive
+ *     thread: for ever), nor while the thread whose window receives the line's
+ *     notifications is not pumping (a notification in flight never completes). A
+ *     close on the thread that loaded the library keeps its own windows pumped; a
+ *     close on another thread that owns the notified window does not. To close in
+ *     reaction to a notification, PostMessage your window a message of your own and
+ *     close from that message's handler, on the thread that loaded the library.
  */
 #ifndef TELPORT3_H
 #define TELPORT3_H
@@ -24,44 +50,104 @@
 extern "C" {
 #endif
 
+#ifndef TELPORT3_API
 #ifdef TELPORT3_BUILD
 #define TELPORT3_API __declspec(dllexport)
 #else
-#define TELPORT3_API __declspec(dllimport)
+#define TELPORT3_API /* plain declarations: the import library resolves them */
+#endif
 #endif
 
-/* Stores TELPORT3_VERSION through version (ignored when null). */
+/* Exported data needs dllimport when it is reached through an import library. */
+#ifndef TELPORT3_DATA
+#ifdef TELPORT3_BUILD
+#define TELPORT3_DATA __declspec(dllexport)
+#else
+#define TELPORT3_DATA __declspec(dllimport)
+#endif
+#endif
+
+#ifndef TELPORT3_NO_PROTOTYPES
+
+/* GetTelport3Version
+ *   out: *version = TELPORT3_VERSION (0x02000009, 2.0.0.9); nothing when version is
+ *        null. Compare versions as unsigned numbers.
+ *   result: none.  thread: any. */
 TELPORT3_API void WINAPI GetTelport3Version(int32_t *version);
 
-/* mode 1: all 48 kinds; any other value: the first 46.
- * *count == 0: stores the number of kinds in *count; buffer is not touched (may be null).
- * otherwise: fills that many TKindRecord in buffer, zero-padded; *count is not changed. */
+/* GetKinds2 - the device kinds a host lists, in the order to list them.
+ *   in:  mode TP_KINDS_EXTENDED (1): all 48 kinds; any other value: the first 46.
+ *   *count == 0: stores the number of kinds (46 or 48) in *count; buffer is not
+ *                touched and may be null.
+ *   *count != 0: fills that many (46 or 48, whatever *count says) TKindRecord in
+ *                buffer, zero-padded; *count is not changed.
+ *   result: none.  thread: any (the table is constant). */
 TELPORT3_API void WINAPI GetKinds2(int32_t mode, int32_t *count, TKindRecord *buffer);
 
-/* Opens line 0 (OpenCommLineEx(0, host, port, type, 1)). */
+/* OpenCommLine(host, port, type) = OpenCommLineEx(0, host, port, type, TP_CTISET_ON). */
 TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t port, int32_t type);
 
-/* Opens line index (0 or 1) for device kind type on COM<port> (port 0..9, one digit;
- * ignored for USB kinds). CTISet (0/1) picks the set-up command form of INS and Aterm
- * devices. Returns a TP_OPEN_* code; 0 means open with its receive thread running. */
+/* OpenCommLineEx - opens line index for one device.
+ *   in:  index  line slot, 0 or 1 (TP_LINE_COUNT); each open line notifies its own
+ *               window, so with two lines give each its own window;
+ *        host   window that receives WM_CALLERNUMBER / WM_LINEERROR of this line;
+ *        port   COM port NUMBER, one digit: 1..9 name COM1..COM9 (0 names COM0,
+ *               which fails with 1); ignored for USB kinds (USBFlag 1);
+ *        type   a TP_TYPE_* code from GetKinds2;
+ *        CTISet TP_CTISET_ON (1) or TP_CTISET_PLAIN (0): the set-up command form
+ *               sent to INS and Aterm devices; other families ignore it.
+ *   result: TP_OPEN_OK (0): open, its receive thread runs; close it later, once.
+ *           TP_OPEN_PORT_FAILED (1): port absent or used by another program;
+ *           2..6: the port refused a setting (queue, time-outs, read/apply
+ *           settings, event mask); 7: raising DTR failed (NDA-P1);
+ *           TP_OPEN_UNSUPPORTED (10): unknown type code;
+ *           TP_OPEN_BAD_LINE (11) / TP_OPEN_LINE_BUSY (12): index not 0/1, or
+ *           the line is open already (the open line is left as it is);
+ *           TP_OPEN_USB_DRIVER_MISSING (31): the USB vendor driver is missing.
+ *           On any result but 0 the line stays closed: do not close it.
+ *   thread: the host's calling thread (the one that loaded the library). */
 TELPORT3_API int32_t WINAPI OpenCommLineEx(int32_t index, HWND host, int32_t port, int32_t type,
                                            int32_t CTISet);
 
-/* Close line 0 / line index. Return 1 in every case; wait for the receive thread,
- * still delivering messages sent to the calling thread meanwhile. */
+/* CloseCommLine() = CloseCommLineEx(0). */
 TELPORT3_API int32_t WINAPI CloseCommLine(void);
+
+/* CloseCommLineEx - closes line index: stops its receive thread and releases its
+ * port (MN128: sends "ATZ" first; NDA-P1: lowers DTR). Returns when the receive
+ * thread has ended; no notification of this line arrives afterwards.
+ *   result: TP_CLOSE_DONE (1), always.
+ *   thread: the thread that loaded the library, outside that line's notification
+ *           handler (see "Threads" above). */
 TELPORT3_API int32_t WINAPI CloseCommLineEx(int32_t index);
 
-/* Read the device's stored calls into count THistoryRecord (TP_HISTORY_* result). */
+/* GetHistory(reserved, count, buffer) = GetHistoryEx(0, count, buffer).
+ * GetHistoryEx - reads the calls the device of an open line keeps.
+ *   in:  *count   number of records buffer holds (pass the kind's HistoryCount for
+ *                 the whole list); buffer zero-filled, *count * 34 bytes.
+ *   out: on TP_HISTORY_OK (0), *count = number of records written.
+ *   result: TP_HISTORY_OK (0); TP_HISTORY_FAILED (1): could not be read, *count
+ *           unchanged; TP_HISTORY_UNSUPPORTED (10): the kind keeps no list.
+ *   thread: the thread that loaded the library, on an open line; runs there and
+ *           returns when the list has been read. */
 TELPORT3_API int32_t WINAPI GetHistory(int32_t reserved, int32_t *count, THistoryRecord *buffer);
 TELPORT3_API int32_t WINAPI GetHistoryEx(int32_t index, int32_t *count, THistoryRecord *buffer);
 
-/* Dial number (digits only are used) on the device's telephone port (1..3). */
+/* TelportDial(port, number) = TelportDialEx(0, port, number).
+ * TelportDialEx - dials number (only its digits 0-9 are used, at most 19) on an open
+ * line whose kind has DialFlags != 0.
+ *   in:  port  the DEVICE's telephone port (1..3), not a COM port;
+ *        number zero-terminated text.
+ *   result: none; the outcome is not reported.
+ *   thread: the thread that loaded the library, on an open line; runs there and
+ *           returns when the dial sequence has ended. */
 TELPORT3_API void WINAPI TelportDial(int32_t port, const char *number);
 TELPORT3_API void WINAPI TelportDialEx(int32_t index, int32_t port, const char *number);
 
-/* The open dial prompt window object, or null while no prompt exists. */
-extern TELPORT3_API void *_DialForm;
+/* The library's dial prompt window object while a USB dial waits for the handset,
+ * null otherwise. Read only. */
+extern TELPORT3_DATA void *_DialForm;
+
+#endif /* TELPORT3_NO_PROTOTYPES */
 
 /* Function pointer types for hosts that bind with GetProcAddress. */
 typedef void(WINAPI *PFN_GetTelport3Version)(int32_t *);

@@ -8,6 +8,11 @@ PACKAGES=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64
   socat xvfb xauth x11-utils fonts-ipafont-gothic fonts-wine imagemagick locales
+  # The integrator kit's checks: Free Pascal's compiler and run-time library only
+  # (about 63 MB; the "fpc" package would add 460 MB of units, sources and tools),
+  # the C# compiler with the Mono runtime (about 25 MB), and clang, lld and LLVM's
+  # dlltool for the link.exe-style import library and its link check.
+  fp-compiler-3.2.2 mono-mcs clang lld-14 llvm-14
 )
 
 missing=()

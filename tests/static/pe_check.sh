@@ -3,6 +3,8 @@
 # exactly the expected export names (none when the list is empty), and imports from
 # system DLLs only (no mingw runtime DLLs).
 # Usage: pe_check.sh OBJDUMP FILE [EXPORT...]
+# objdump translates its headings in other locales; they are matched in English.
+export LC_ALL=C
 set -u
 objdump=$1 file=$2
 shift 2

@@ -50,14 +50,8 @@ stop_all() {
 
 build_devsim() {
   if [ -n "${DEVSIM:-}" ] && [ -x "$DEVSIM" ]; then echo "$DEVSIM"; return; fi
-  local out="$work/bin/devsim" src="$root/tools/devsim"
-  mkdir -p "$work/bin"
-  local newest
-  newest="$(ls -t "$src"/*.cpp "$src"/*.h "$root/tools/nullmodem/cable_state.h" | head -1)"
-  if [ ! -x "$out" ] || [ "$newest" -nt "$out" ]; then
-    g++ -std=c++17 -O2 -pthread -o "$out" "$src"/{main,device,commands,server,records,escape,answers}.cpp >&2 \
-      || return 1
-  fi
+  local out="$work/bin/devsim"
+  bash "$root/tools/devsim/build.sh" "$out" || return 1
   echo "$out"
 }
 

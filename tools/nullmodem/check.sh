@@ -60,7 +60,7 @@ build() {
   fi
   if [ -z "${DEVSIM:-}" ]; then
     DEVSIM="$work/bin/devsim"
-    g++ -std=c++17 -O2 -Wall -pthread -o "$DEVSIM" "$tools"/devsim/{main,device,commands,server,records,escape,answers}.cpp || return 1
+    bash "$tools/devsim/build.sh" "$DEVSIM" || return 1
   fi
   if [ -z "${CABLE_CHECK_EXE:-}" ]; then
     CABLE_CHECK_EXE="$work/bin/cable_check.exe"

@@ -56,9 +56,7 @@ start_all() {
   local devsim="${DEVSIM:-}"
   if [ -z "$devsim" ] || [ ! -x "$devsim" ]; then
     devsim="$work/bin/devsim"
-    mkdir -p "$work/bin"
-    g++ -std=c++17 -O2 -pthread -o "$devsim" "$root"/tools/devsim/{main,device,commands,server,records,escape}.cpp \
-      || die "building devsim failed"
+    bash "$root/tools/devsim/build.sh" "$devsim" || die "building devsim failed"
   fi
 
   local display="${DISPLAY:-}"

@@ -1,0 +1,493 @@
+#include "set_ippbx.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "app.h"
+#include "ip_detail.h"
+#include "message_box.h"
+#include "text_convert.h"
+#include "texts.h"
+#include "win_files.h"
+
+namespace lintest {
+
+const wchar_t kSetIPPBXDetailClass[] = L"TSetIPPBXDetail";
+
+namespace {
+
+// Layout (pixels, client coordinates). Every page uses the same frame: the header
+// and the red notices on top, the panel with the device name, the address and up to
+// four rows of the page, the buttons at the bottom right. Each row has its caption
+// right-aligned in a column on the left, its explanation line(s) above the box.
+constexpr int kClientWidth = 470;
+constexpr int kMargin = 12;
+constexpr int kPanelTop = 92;
+constexpr int kPanelLeft = 8, kPanelWidth = kClientWidth - 2 * kPanelLeft;
+constexpr int kCaptionLeft = 14, kCaptionWidth = 84; // inside the panel
+constexpr int kBoxLeft = kCaptionLeft + kCaptionWidth + 6;
+constexpr int kBoxWidth = 240, kKindWidth = kPanelWidth - kBoxLeft - 14;
+constexpr int kLineHeight = 16, kBoxHeight = 20, kRowGap = 10;
+constexpr int kPageRowsHeight = 4 * (kLineHeight + kBoxHeight + kRowGap); // the tallest page
+constexpr int kPanelHeight = 10 + 2 * (kLineHeight + kBoxHeight + kRowGap) + 8 + kPageRowsHeight;
+constexpr int kButtonWidth = 76, kButtonHeight = 25;
+constexpr int kClientHeight = kPanelTop + kPanelHeight + 12 + kButtonHeight + 12;
+constexpr COLORREF kAttentionColour = RGB(255, 0, 0);
+constexpr int idPanel = 90, idAttention1 = 91, idAttention2 = 92;
+
+struct TSetIPPBXDetailState {
+    // Fields of the dialog.
+    bool FIniExists = false;
+    std::wstring FKindName;
+    int32_t FKind = 0;
+    DetailValues Read; // FHost, FFrom, FTelno, FUser, FPassword
+    // What it works with.
+    std::wstring IniPath;
+    TDetailRecord *Record = nullptr;
+    DetailPage Page = DetailPage::Param9;
+    HFONT Font = nullptr;
+    HWND Tips = nullptr;
+    HWND edtKind = nullptr, edtHost = nullptr, btnSet = nullptr, btnCancel = nullptr;
+    std::vector<HWND> PageBoxes; // in tab order
+    bool Done = false;
+    int Result = IDCANCEL;
+};
+
+// --- text boxes ------------------------------------------------------------------
+
+// The box's text as Shift-JIS bytes. A character that code page 932 cannot hold
+// becomes the full-width "？", so it is never stored as something else silently
+// and the half-width checks refuse it.
+std::string BoxBytes(HWND box)
+{
+    const int n = GetWindowTextLengthW(box);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(box, &text[0], n + 1)));
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = (IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size()) ? 2 : 1;
+        char bytes[8];
+        BOOL usedDefault = FALSE;
+        const int got = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, &text[i], static_cast<int>(len), bytes,
+                                            sizeof bytes, nullptr, &usedDefault);
+        if (got <= 0 || usedDefault)
+            out += "\x81\x48";
+        else
+            out.append(bytes, static_cast<size_t>(got));
+        i += len;
+    }
+    return out;
+}
+
+void SetImeOpen(HWND wnd, bool open)
+{
+    // imm32 is loaded on demand: not every Windows of the family has it.
+    using GetContext = HANDLE(WINAPI *)(HWND);
+    using SetOpen = BOOL(WINAPI *)(HANDLE, BOOL);
+    using Release = BOOL(WINAPI *)(HWND, HANDLE);
+    static HMODULE imm = LoadLibraryW(L"imm32.dll");
+    if (!imm)
+        return;
+    auto get = reinterpret_cast<GetContext>(reinterpret_cast<void *>(GetProcAddress(imm, "ImmGetContext")));
+    auto set = reinterpret_cast<SetOpen>(reinterpret_cast<void *>(GetProcAddress(imm, "ImmSetOpenStatus")));
+    auto rel = reinterpret_cast<Release>(reinterpret_cast<void *>(GetProcAddress(imm, "ImmReleaseContext")));
+    if (!get || !set || !rel)
+        return;
+    if (HANDLE context = get(wnd)) {
+        set(context, open ? TRUE : FALSE);
+        rel(wnd, context);
+    }
+}
+
+void PutCaretAtEnd(HWND box)
+{
+    const int len = GetWindowTextLengthW(box);
+    SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(len), static_cast<LPARAM>(len));
+}
+
+// NextFocusKeyPress: Enter in a text box moves the focus to the next control in
+// tab order that can take it, without a beep and without pressing anything.
+void NextFocusKeyPress(HWND dialog, HWND box)
+{
+    std::vector<HWND> order;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        order.push_back(c);
+    std::vector<bool> can(order.size());
+    size_t current = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const LONG_PTR style = GetWindowLongPtrW(order[i], GWL_STYLE);
+        can[i] = (style & WS_TABSTOP) && IsWindowVisible(order[i]) && IsWindowEnabled(order[i]);
+        if (order[i] == box)
+            current = i;
+    }
+    const size_t next = NextFocusIndex(can, current);
+    if (next >= order.size())
+        return;
+    SetFocus(order[next]);
+    wchar_t cls[16] = {};
+    GetClassNameW(order[next], cls, 16);
+    if (lstrcmpiW(cls, L"Edit") == 0)
+        PutCaretAtEnd(order[next]);
+}
+
+// The text boxes' own handling: Enter is the dialog's (above), never the edit
+// control's (which would beep) nor the dialog manager's (which would press a
+// button); entering a box selects nothing and closes the input method.
+LRESULT CALLBACK BoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    switch (msg) {
+    case WM_GETDLGCODE: {
+        LRESULT code = DefSubclassProc(box, msg, wParam, lParam) & ~DLGC_HASSETSEL;
+        const MSG *m = reinterpret_cast<const MSG *>(lParam);
+        if (m && (m->message == WM_KEYDOWN || m->message == WM_CHAR) && m->wParam == VK_RETURN)
+            code |= DLGC_WANTALLKEYS;
+        return code;
+    }
+    case WM_CHAR:
+        if (wParam == VK_RETURN) {
+            NextFocusKeyPress(GetParent(box), box);
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (!(GetWindowLongPtrW(box, GWL_STYLE) & ES_READONLY))
+            SetImeOpen(box, false);
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(box, BoxProc, 0);
+        break;
+    }
+    return DefSubclassProc(box, msg, wParam, lParam);
+}
+
+// --- building the window ---------------------------------------------------------
+
+HWND Create(const wchar_t *cls, HWND parent, int id, const std::wstring &text, DWORD style, DWORD exStyle, int x,
+            int y, int w, int h, HFONT font)
+{
+    HWND wnd = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, w, h,
+                               parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
+    if (wnd && font)
+        SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return wnd;
+}
+
+HWND Label(TSetIPPBXDetailState &s, HWND dialog, const std::wstring &text, int x, int y, int w, DWORD style = SS_LEFT,
+           int id = -1)
+{
+    return Create(L"STATIC", dialog, id, text, style | SS_NOPREFIX | SS_NOTIFY, 0, x, y, w, kLineHeight, s.Font);
+}
+
+void Hint(TSetIPPBXDetailState &s, HWND control, const wchar_t *text)
+{
+    if (!s.Tips || !control)
+        return;
+    TOOLINFOW ti = {};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = GetParent(control);
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ti.lpszText = const_cast<wchar_t *>(text);
+    SendMessageW(s.Tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+// One row: explanation line(s), the caption to the left of the box, the box; the
+// hint on all of them. Returns the box.
+HWND Row(TSetIPPBXDetailState &s, HWND dialog, const DetailBox &box, int id, int &y, int boxWidth, bool readOnly)
+{
+    const int left = kPanelLeft + kBoxLeft;
+    std::vector<HWND> parts;
+    for (const wchar_t *line : box.explanation)
+        if (line) {
+            parts.push_back(Label(s, dialog, line, left, y, kPanelWidth - kBoxLeft - 8));
+            y += kLineHeight;
+        }
+    parts.push_back(Label(s, dialog, box.caption, kPanelLeft + kCaptionLeft, y + 3, kCaptionWidth, SS_RIGHT));
+    DWORD style = ES_AUTOHSCROLL | ES_LEFT;
+    if (readOnly)
+        style |= ES_READONLY;
+    else
+        style |= WS_TABSTOP;
+    if (box.password)
+        style |= ES_PASSWORD;
+    HWND edit = Create(L"EDIT", dialog, id, L"", style, WS_EX_CLIENTEDGE, left, y, boxWidth, kBoxHeight, s.Font);
+    if (box.password)
+        SendMessageW(edit, EM_SETPASSWORDCHAR, L'*', 0);
+    // A box without a limit takes as much as the system allows (the default would be 30000).
+    SendMessageW(edit, EM_LIMITTEXT, static_cast<WPARAM>(box.maxLength > 0 ? box.maxLength : 0), 0);
+    SetWindowSubclass(edit, BoxProc, 0, 0);
+    parts.push_back(edit);
+    for (HWND part : parts)
+        Hint(s, part, box.hint);
+    y += kBoxHeight + kRowGap;
+    return edit;
+}
+
+void CreateControls(TSetIPPBXDetailState &s, HWND dialog)
+{
+    // Header and the red notices.
+    Label(s, dialog, kDetailHeader1, kMargin, 10, kClientWidth - 2 * kMargin);
+    Label(s, dialog, kDetailHeader2, kMargin, 28, kClientWidth - 2 * kMargin);
+    Label(s, dialog, kDetailAttention1, kMargin, 52, kClientWidth - 2 * kMargin, SS_LEFT, idAttention1);
+    Label(s, dialog, kDetailAttention2, kMargin + 12, 68, kClientWidth - 2 * kMargin - 12, SS_LEFT, idAttention2);
+    // pnlSetting: a frame around the rows; created first, so it lies beneath them.
+    Create(L"STATIC", dialog, idPanel, L"", SS_ETCHEDFRAME, 0, kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight,
+           nullptr);
+    int y = kPanelTop + 10;
+    s.edtKind = Row(s, dialog, kKindBox, idedtKind, y, kKindWidth, true);
+    s.edtHost = Row(s, dialog, kHostBox, idedtHost, y, kBoxWidth, false);
+    // A line between the fixed rows and the page's rows.
+    Create(L"STATIC", dialog, -1, L"", SS_ETCHEDHORZ, 0, kPanelLeft + 10, y - kRowGap / 2, kPanelWidth - 20, 2,
+           nullptr);
+    y += 8;
+    const DetailPageInfo &page = PageInfo(s.Page);
+    for (size_t i = 0; i < page.boxCount; ++i)
+        s.PageBoxes.push_back(Row(s, dialog, page.boxes[i], idPageBox + static_cast<int>(i), y, kBoxWidth, false));
+    // btnSet is no default button; btnCancel answers Escape (IDCANCEL).
+    const int by = kClientHeight - 12 - kButtonHeight;
+    s.btnSet = Create(L"BUTTON", dialog, idbtnSet, kDetailSetButton, BS_PUSHBUTTON | WS_TABSTOP, 0,
+                      kClientWidth - kMargin - 2 * kButtonWidth - 6, by, kButtonWidth, kButtonHeight, s.Font);
+    s.btnCancel = Create(L"BUTTON", dialog, idbtnCancel, kDetailCancelButton, BS_PUSHBUTTON | WS_TABSTOP, 0,
+                         kClientWidth - kMargin - kButtonWidth, by, kButtonWidth, kButtonHeight, s.Font);
+}
+
+// ReadIPSettings: once, when the dialog is created.
+void ReadIPSettings(TSetIPPBXDetailState &s)
+{
+    s.FIniExists = FileExists(s.IniPath);
+    if (!s.FIniExists)
+        return;
+    Win32FileOps files;
+    s.Read = ReadDetailValues(LoadIniFile(files, s.IniPath));
+}
+
+// SetDevice: the device name, the address read, the page for the code and its boxes
+// filled from the values read.
+void SetDevice(TSetIPPBXDetailState &s)
+{
+    SetWindowTextW(s.edtKind, s.FKindName.c_str());
+    SetWindowTextW(s.edtHost, FromSjis(s.Read.Host).c_str());
+    const DetailPageInfo &page = PageInfo(s.Page);
+    for (size_t i = 0; i < page.boxCount; ++i)
+        SetWindowTextW(s.PageBoxes[i], FromSjis(s.Read[page.boxes[i].field]).c_str());
+}
+
+HWND BoxOf(const TSetIPPBXDetailState &s, DetailField field)
+{
+    if (field == DetailField::Host)
+        return s.edtHost;
+    const DetailPageInfo &page = PageInfo(s.Page);
+    for (size_t i = 0; i < page.boxCount; ++i)
+        if (page.boxes[i].field == field)
+            return s.PageBoxes[i];
+    return s.edtHost;
+}
+
+void CloseWith(TSetIPPBXDetailState &s, HWND dialog, int result)
+{
+    s.Result = result;
+    s.Done = true;
+    PostMessageW(dialog, WM_NULL, 0, 0); // wakes the modal loop
+}
+
+// btnSetClick: check, ask, save, tell, record, close.
+void btnSetClick(TSetIPPBXDetailState &s, HWND dialog)
+{
+    DetailValues boxes;
+    boxes.Host = BoxBytes(s.edtHost);
+    const DetailPageInfo &page = PageInfo(s.Page);
+    for (size_t i = 0; i < page.boxCount; ++i)
+        boxes[page.boxes[i].field] = BoxBytes(s.PageBoxes[i]);
+    boxes = Trimmed(boxes);
+
+    const DetailCheck check = CheckDetail(s.Page, boxes);
+    if (!check.ok) {
+        CenteredMessageBox(dialog, check.message, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
+        HWND box = BoxOf(s, check.focus);
+        SetFocus(box);
+        if (check.caretAtEnd)
+            PutCaretAtEnd(box);
+        return;
+    }
+    if (CenteredMessageBox(dialog, ConfirmQuestion(s.FIniExists), kToolCaption, MB_YESNO | MB_ICONQUESTION, 0, 0,
+                           0) != IDYES)
+        return;
+    DetailSaveResult saved;
+    {
+        TWaitCursor wait;
+        Win32FileOps files;
+        saved = SaveDetailSettings(files, s.IniPath, FileExists(s.IniPath), s.Page, boxes);
+    }
+    if (saved != DetailSaveResult::Saved) {
+        // Nothing is recorded and the dialog stays open; the old file is untouched.
+        CenteredMessageBox(dialog, DetailSaveFailedText(s.IniPath), kToolCaption, MB_OK | MB_ICONERROR, 0, 0, 0);
+        return;
+    }
+    CenteredMessageBox(dialog, kDetailDoneText, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
+    s.Record->DetailDone = true;
+    s.Record->DetailDevice = s.FKind;
+    CloseWith(s, dialog, IDOK);
+}
+
+LRESULT CALLBACK WndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrW(dialog, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams));
+    auto *s = reinterpret_cast<TSetIPPBXDetailState *>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+    if (!s)
+        return DefWindowProcW(dialog, msg, wParam, lParam);
+    switch (msg) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
+            if (LOWORD(wParam) == idbtnSet) {
+                btnSetClick(*s, dialog);
+                return 0;
+            }
+            if (LOWORD(wParam) == idbtnCancel) { // "キャンセル" and Escape: nothing written
+                CloseWith(*s, dialog, IDCANCEL);
+                return 0;
+            }
+        }
+        break;
+    case WM_CLOSE: // the close box: as "キャンセル"
+        CloseWith(*s, dialog, IDCANCEL);
+        return 0;
+    case WM_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+        if (id == idAttention1 || id == idAttention2)
+            SetTextColor(dc, kAttentionColour);
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE)); // the read-only device name is grey
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    }
+    return DefWindowProcW(dialog, msg, wParam, lParam);
+}
+
+BOOL CALLBACK DisableOthers(HWND wnd, LPARAM param)
+{
+    auto *list = reinterpret_cast<std::vector<HWND> *>(param);
+    if (wnd != list->front() && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
+        EnableWindow(wnd, FALSE);
+        list->push_back(wnd);
+    }
+    return TRUE;
+}
+
+// Centred over the owner, kept inside the work area.
+void PlaceOver(HWND dialog, HWND owner)
+{
+    RECT area, me, parent;
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    GetWindowRect(dialog, &me);
+    const long w = me.right - me.left, h = me.bottom - me.top;
+    long x, y;
+    if (owner && GetWindowRect(owner, &parent)) {
+        x = parent.left + ((parent.right - parent.left) - w) / 2;
+        y = parent.top + ((parent.bottom - parent.top) - h) / 2;
+        if (x < 0)
+            x = 0;
+        else if (x + w > area.right)
+            x = area.right - w;
+        if (y < 0)
+            y = 0;
+        else if (y + h > area.bottom)
+            y = area.bottom - h;
+    } else {
+        x = area.left + ((area.right - area.left) - w) / 2;
+        y = area.top + ((area.bottom - area.top) - h) / 2;
+    }
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+int ShowSetIPPBXDetail(HWND owner, const std::wstring &settingsFolder, const std::wstring &kindName, int32_t kind,
+                       TDetailRecord &record)
+{
+    HINSTANCE instance = owner ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE))
+                               : GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WndProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kSetIPPBXDetailClass;
+    RegisterClassExW(&wc); // fails harmlessly when already registered
+
+    TSetIPPBXDetailState s;
+    s.IniPath = settingsFolder + L"Telport3ip.ini";
+    s.Record = &record;
+    s.FKindName = kindName;
+    s.FKind = kind;
+    s.Page = PageForKind(kind);
+    s.Font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
+
+    // A fixed-size dialog window: caption and close box, no resizing.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
+    const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    RECT r = {0, 0, kClientWidth, kClientHeight};
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    HWND dialog = CreateWindowExW(exStyle, kSetIPPBXDetailClass, kDetailCaption, style, 0, 0, r.right - r.left,
+                                  r.bottom - r.top, owner, nullptr, instance, &s);
+    if (!dialog) {
+        DeleteObject(s.Font);
+        return IDCANCEL;
+    }
+    // FormCreate: read the file, then the controls with their hints.
+    ReadIPSettings(s);
+    s.Tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr, instance,
+                             nullptr);
+    if (s.Tips) {
+        SendMessageW(s.Tips, TTM_SETMAXTIPWIDTH, 0, 600); // hints break at "\r\n"
+        SendMessageW(s.Tips, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(300, 0));
+        SendMessageW(s.Tips, TTM_SETDELAYTIME, TTDT_RESHOW, MAKELPARAM(30, 0));
+        SendMessageW(s.Tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(20000, 0));
+    }
+    CreateControls(s, dialog);
+    SetDevice(s);
+    PlaceOver(dialog, owner);
+
+    // Modal: the owner and the other windows of the thread are disabled while it is up.
+    std::vector<HWND> disabled{dialog};
+    EnumThreadWindows(GetCurrentThreadId(), DisableOthers, reinterpret_cast<LPARAM>(&disabled));
+    ShowWindow(dialog, SW_SHOW);
+    SetForegroundWindow(dialog);
+    SetFocus(s.edtHost); // FormShow: the focus starts in the address box
+    if (s.Tips)
+        SendMessageW(s.Tips, TTM_ACTIVATE, TRUE, 0);
+    MSG msg;
+    while (!s.Done && IsWindow(dialog)) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam)); // the outer loop ends too
+            break;
+        }
+        if (got == -1)
+            break;
+        if (IsDialogMessageW(dialog, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    // The owner is enabled before the dialog goes, so the activation returns to it.
+    for (size_t i = 1; i < disabled.size(); ++i)
+        if (IsWindow(disabled[i]))
+            EnableWindow(disabled[i], TRUE);
+    if (IsWindow(dialog)) {
+        SetWindowLongPtrW(dialog, GWLP_USERDATA, 0);
+        DestroyWindow(dialog);
+    }
+    if (s.Tips && IsWindow(s.Tips))
+        DestroyWindow(s.Tips);
+    DeleteObject(s.Font);
+    return s.Done ? s.Result : IDCANCEL;
+}
+
+} // namespace lintest

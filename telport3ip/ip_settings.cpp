@@ -18,7 +18,7 @@ std::wstring WithBackslash(std::wstring folder)
 
 IpLineSettings ParseIpSettings(std::string_view bytes)
 {
-    const lintest::IniFile ini = lintest::IniFile::Parse(bytes);
+    const sjis_ini::IniFile ini = sjis_ini::IniFile::Parse(bytes);
     IpLineSettings s;
     s.found = true;
     s.Host = ini.ReadString("IPPBX", "Host", "");
@@ -55,8 +55,8 @@ std::vector<std::wstring> IpSettingsCandidates(const std::wstring &commonAppData
 {
     std::vector<std::wstring> places;
     for (const std::wstring *data : {&commonAppData, &userAppData})
-        if (!lintest::TrimBlanks(*data).empty())
-            places.push_back(WithBackslash(lintest::TrimBlanks(*data)) + L"Kovato\\Lintest\\");
+        if (!sjis_ini::TrimBlanks(*data).empty())
+            places.push_back(WithBackslash(sjis_ini::TrimBlanks(*data)) + L"Kovato\\Lintest\\");
     if (!libraryFolder.empty())
         places.push_back(WithBackslash(libraryFolder));
     return places;
@@ -82,7 +82,7 @@ std::string ExpandSettings(std::string_view text, const IpLineSettings &s)
         }
         if (!replaced) {
             // Whole characters, so a trail byte is never taken for '{'.
-            const std::size_t len = lintest::SjisCharLength(text, i);
+            const std::size_t len = sjis_ini::SjisCharLength(text, i);
             out.append(text.substr(i, len));
             i += len;
         }

@@ -4,6 +4,9 @@
 
 namespace lintest {
 
+using sjis_ini::SjisCharLength;
+using sjis_ini::TrimBlanks;
+
 const wchar_t kDetailCaption[] = L"詳細設定";
 const wchar_t kDetailHeader1[] = L"対応機器を使用する際の詳細設定を行います";
 const wchar_t kDetailHeader2[] = L"以下の項目を入力して「設定」をクリックしてください";

@@ -2,10 +2,13 @@
 
 #include <commctrl.h>
 
+#include <memory>
 #include <vector>
 
 #include "app.h"
+#include "controls.h"
 #include "ip_detail.h"
+#include "main_form.h"
 #include "message_box.h"
 #include "text_convert.h"
 #include "texts.h"
@@ -37,6 +40,7 @@ constexpr COLORREF kAttentionColour = RGB(255, 0, 0);
 constexpr int idPanel = 90, idAttention1 = 91, idAttention2 = 92;
 
 struct TSetIPPBXDetailState {
+    TToolContext *Ctx = nullptr;
     // Fields of the dialog.
     bool FIniExists = false;
     std::wstring FKindName;
@@ -46,12 +50,11 @@ struct TSetIPPBXDetailState {
     std::wstring IniPath;
     TDetailRecord *Record = nullptr;
     DetailPage Page = DetailPage::Param9;
-    HFONT Font = nullptr;
-    HWND Tips = nullptr;
+    TFont Font{12};
+    std::unique_ptr<THints> Hints;
     HWND edtKind = nullptr, edtHost = nullptr, btnSet = nullptr, btnCancel = nullptr;
     std::vector<HWND> PageBoxes; // in tab order
-    bool Done = false;
-    int Result = IDCANCEL;
+    HWND LastFocus = nullptr;    // given back when the dialog is activated again
 };
 
 // --- text boxes ------------------------------------------------------------------
@@ -177,21 +180,10 @@ HWND Create(const wchar_t *cls, HWND parent, int id, const std::wstring &text, D
 HWND Label(TSetIPPBXDetailState &s, HWND dialog, const std::wstring &text, int x, int y, int w, DWORD style = SS_LEFT,
            int id = -1)
 {
-    return Create(L"STATIC", dialog, id, text, style | SS_NOPREFIX | SS_NOTIFY, 0, x, y, w, kLineHeight, s.Font);
+    // SS_NOTIFY: the label takes the mouse, so its hint shows.
+    return CreateLabel(dialog, id, text, x, y, s.Font.Handle(), w, kLineHeight, style | SS_NOTIFY);
 }
 
-void Hint(TSetIPPBXDetailState &s, HWND control, const wchar_t *text)
-{
-    if (!s.Tips || !control)
-        return;
-    TOOLINFOW ti = {};
-    ti.cbSize = TTTOOLINFOW_V2_SIZE;
-    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.hwnd = GetParent(control);
-    ti.uId = reinterpret_cast<UINT_PTR>(control);
-    ti.lpszText = const_cast<wchar_t *>(text);
-    SendMessageW(s.Tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-}
 
 // One row: explanation line(s), the caption to the left of the box, the box; the
 // hint on all of them. Returns the box.
@@ -212,7 +204,8 @@ HWND Row(TSetIPPBXDetailState &s, HWND dialog, const DetailBox &box, int id, int
         style |= WS_TABSTOP;
     if (box.password)
         style |= ES_PASSWORD;
-    HWND edit = Create(L"EDIT", dialog, id, L"", style, WS_EX_CLIENTEDGE, left, y, boxWidth, kBoxHeight, s.Font);
+    HWND edit =
+        Create(L"EDIT", dialog, id, L"", style, WS_EX_CLIENTEDGE, left, y, boxWidth, kBoxHeight, s.Font.Handle());
     if (box.password)
         SendMessageW(edit, EM_SETPASSWORDCHAR, L'*', 0);
     // A box without a limit takes as much as the system allows (the default would be 30000).
@@ -220,7 +213,7 @@ HWND Row(TSetIPPBXDetailState &s, HWND dialog, const DetailBox &box, int id, int
     SetWindowSubclass(edit, BoxProc, 0, 0);
     parts.push_back(edit);
     for (HWND part : parts)
-        Hint(s, part, box.hint);
+        s.Hints->Set(part, box.hint);
     y += kBoxHeight + kRowGap;
     return edit;
 }
@@ -247,10 +240,10 @@ void CreateControls(TSetIPPBXDetailState &s, HWND dialog)
         s.PageBoxes.push_back(Row(s, dialog, page.boxes[i], idPageBox + static_cast<int>(i), y, kBoxWidth, false));
     // btnSet is no default button; btnCancel answers Escape (IDCANCEL).
     const int by = kClientHeight - 12 - kButtonHeight;
-    s.btnSet = Create(L"BUTTON", dialog, idbtnSet, kDetailSetButton, BS_PUSHBUTTON | WS_TABSTOP, 0,
-                      kClientWidth - kMargin - 2 * kButtonWidth - 6, by, kButtonWidth, kButtonHeight, s.Font);
-    s.btnCancel = Create(L"BUTTON", dialog, idbtnCancel, kDetailCancelButton, BS_PUSHBUTTON | WS_TABSTOP, 0,
-                         kClientWidth - kMargin - kButtonWidth, by, kButtonWidth, kButtonHeight, s.Font);
+    s.btnSet = CreateButton(dialog, idbtnSet, kDetailSetButton, kClientWidth - kMargin - 2 * kButtonWidth - 6, by,
+                            kButtonWidth, kButtonHeight, s.Font.Handle());
+    s.btnCancel = CreateButton(dialog, idbtnCancel, kDetailCancelButton, kClientWidth - kMargin - kButtonWidth, by,
+                               kButtonWidth, kButtonHeight, s.Font.Handle());
 }
 
 // ReadIPSettings: once, when the dialog is created.
@@ -285,13 +278,6 @@ HWND BoxOf(const TSetIPPBXDetailState &s, DetailField field)
     return s.edtHost;
 }
 
-void CloseWith(TSetIPPBXDetailState &s, HWND dialog, int result)
-{
-    s.Result = result;
-    s.Done = true;
-    PostMessageW(dialog, WM_NULL, 0, 0); // wakes the modal loop
-}
-
 // btnSetClick: check, ask, save, tell, record, close.
 void btnSetClick(TSetIPPBXDetailState &s, HWND dialog)
 {
@@ -304,14 +290,14 @@ void btnSetClick(TSetIPPBXDetailState &s, HWND dialog)
 
     const DetailCheck check = CheckDetail(s.Page, boxes);
     if (!check.ok) {
-        CenteredMessageBox(dialog, check.message, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
+        CenteredMessageBox(s.Ctx->App, dialog, check.message, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
         HWND box = BoxOf(s, check.focus);
         SetFocus(box);
         if (check.caretAtEnd)
             PutCaretAtEnd(box);
         return;
     }
-    if (CenteredMessageBox(dialog, ConfirmQuestion(s.FIniExists), kToolCaption, MB_YESNO | MB_ICONQUESTION, 0, 0,
+    if (CenteredMessageBox(s.Ctx->App, dialog, ConfirmQuestion(s.FIniExists), kToolCaption, MB_YESNO | MB_ICONQUESTION, 0, 0,
                            0) != IDYES)
         return;
     DetailSaveResult saved;
@@ -322,13 +308,13 @@ void btnSetClick(TSetIPPBXDetailState &s, HWND dialog)
     }
     if (saved != DetailSaveResult::Saved) {
         // Nothing is recorded and the dialog stays open; the old file is untouched.
-        CenteredMessageBox(dialog, DetailSaveFailedText(s.IniPath), kToolCaption, MB_OK | MB_ICONERROR, 0, 0, 0);
+        CenteredMessageBox(s.Ctx->App, dialog, DetailSaveFailedText(s.IniPath), kToolCaption, MB_OK | MB_ICONERROR, 0, 0, 0);
         return;
     }
-    CenteredMessageBox(dialog, kDetailDoneText, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
+    CenteredMessageBox(s.Ctx->App, dialog, kDetailDoneText, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
     s.Record->DetailDone = true;
     s.Record->DetailDevice = s.FKind;
-    CloseWith(s, dialog, IDOK);
+    EndModal(dialog, IDOK);
 }
 
 LRESULT CALLBACK WndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -347,13 +333,23 @@ LRESULT CALLBACK WndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
                 return 0;
             }
             if (LOWORD(wParam) == idbtnCancel) { // "キャンセル" and Escape: nothing written
-                CloseWith(*s, dialog, IDCANCEL);
+                EndModal(dialog, IDCANCEL);
                 return 0;
             }
         }
         break;
+    case WM_ACTIVATE:
+        // As a dialog does: the focus goes back to the control that had it.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(dialog, focus))
+                s->LastFocus = focus;
+        } else if (s->LastFocus && IsWindow(s->LastFocus)) {
+            SetFocus(s->LastFocus);
+        }
+        return 0;
     case WM_CLOSE: // the close box: as "キャンセル"
-        CloseWith(*s, dialog, IDCANCEL);
+        EndModal(dialog, IDCANCEL);
         return 0;
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
@@ -367,45 +363,9 @@ LRESULT CALLBACK WndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(dialog, msg, wParam, lParam);
 }
 
-BOOL CALLBACK DisableOthers(HWND wnd, LPARAM param)
-{
-    auto *list = reinterpret_cast<std::vector<HWND> *>(param);
-    if (wnd != list->front() && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
-        EnableWindow(wnd, FALSE);
-        list->push_back(wnd);
-    }
-    return TRUE;
-}
-
-// Centred over the owner, kept inside the work area.
-void PlaceOver(HWND dialog, HWND owner)
-{
-    RECT area, me, parent;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    GetWindowRect(dialog, &me);
-    const long w = me.right - me.left, h = me.bottom - me.top;
-    long x, y;
-    if (owner && GetWindowRect(owner, &parent)) {
-        x = parent.left + ((parent.right - parent.left) - w) / 2;
-        y = parent.top + ((parent.bottom - parent.top) - h) / 2;
-        if (x < 0)
-            x = 0;
-        else if (x + w > area.right)
-            x = area.right - w;
-        if (y < 0)
-            y = 0;
-        else if (y + h > area.bottom)
-            y = area.bottom - h;
-    } else {
-        x = area.left + ((area.right - area.left) - w) / 2;
-        y = area.top + ((area.bottom - area.top) - h) / 2;
-    }
-    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 } // namespace
 
-int ShowSetIPPBXDetail(HWND owner, const std::wstring &settingsFolder, const std::wstring &kindName, int32_t kind,
+int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindName, int32_t kind,
                        TDetailRecord &record)
 {
     HINSTANCE instance = owner ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE))
@@ -420,13 +380,12 @@ int ShowSetIPPBXDetail(HWND owner, const std::wstring &settingsFolder, const std
     RegisterClassExW(&wc); // fails harmlessly when already registered
 
     TSetIPPBXDetailState s;
-    s.IniPath = settingsFolder + L"Telport3ip.ini";
+    s.Ctx = &ctx;
+    s.IniPath = ctx.Telport3ipIniPath();
     s.Record = &record;
+    s.Page = PageForKind(kind);
     s.FKindName = kindName;
     s.FKind = kind;
-    s.Page = PageForKind(kind);
-    s.Font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"ＭＳ Ｐゴシック");
 
     // A fixed-size dialog window: caption and close box, no resizing.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
@@ -435,59 +394,21 @@ int ShowSetIPPBXDetail(HWND owner, const std::wstring &settingsFolder, const std
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
     HWND dialog = CreateWindowExW(exStyle, kSetIPPBXDetailClass, kDetailCaption, style, 0, 0, r.right - r.left,
                                   r.bottom - r.top, owner, nullptr, instance, &s);
-    if (!dialog) {
-        DeleteObject(s.Font);
+    if (!dialog)
         return IDCANCEL;
+    {
+        // FormCreate: read the file, then the controls with their hints; SetDevice.
+        TWaitCursor wait;
+        ReadIPSettings(s);
+        s.Hints.reset(new THints(dialog, ctx.App));
+        CreateControls(s, dialog);
+        SetDevice(s);
     }
-    // FormCreate: read the file, then the controls with their hints.
-    ReadIPSettings(s);
-    s.Tips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr, instance,
-                             nullptr);
-    if (s.Tips) {
-        SendMessageW(s.Tips, TTM_SETMAXTIPWIDTH, 0, 600); // hints break at "\r\n"
-        SendMessageW(s.Tips, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(300, 0));
-        SendMessageW(s.Tips, TTM_SETDELAYTIME, TTDT_RESHOW, MAKELPARAM(30, 0));
-        SendMessageW(s.Tips, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(20000, 0));
-    }
-    CreateControls(s, dialog);
-    SetDevice(s);
-    PlaceOver(dialog, owner);
-
-    // Modal: the owner and the other windows of the thread are disabled while it is up.
-    std::vector<HWND> disabled{dialog};
-    EnumThreadWindows(GetCurrentThreadId(), DisableOthers, reinterpret_cast<LPARAM>(&disabled));
-    ShowWindow(dialog, SW_SHOW);
-    SetForegroundWindow(dialog);
-    SetFocus(s.edtHost); // FormShow: the focus starts in the address box
-    if (s.Tips)
-        SendMessageW(s.Tips, TTM_ACTIVATE, TRUE, 0);
-    MSG msg;
-    while (!s.Done && IsWindow(dialog)) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam)); // the outer loop ends too
-            break;
-        }
-        if (got == -1)
-            break;
-        if (IsDialogMessageW(dialog, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    // The owner is enabled before the dialog goes, so the activation returns to it.
-    for (size_t i = 1; i < disabled.size(); ++i)
-        if (IsWindow(disabled[i]))
-            EnableWindow(disabled[i], TRUE);
-    if (IsWindow(dialog)) {
-        SetWindowLongPtrW(dialog, GWLP_USERDATA, 0);
-        DestroyWindow(dialog);
-    }
-    if (s.Tips && IsWindow(s.Tips))
-        DestroyWindow(s.Tips);
-    DeleteObject(s.Font);
-    return s.Done ? s.Result : IDCANCEL;
+    s.LastFocus = s.edtHost; // the focus starts in the address box
+    PlaceDialog(dialog, owner);
+    const int result = ShowModal(dialog); // destroys the dialog
+    s.Hints.reset();
+    return result;
 }
 
 } // namespace lintest

@@ -14,11 +14,8 @@
 
 namespace lintest {
 
-// What the main window learns from the dialog.
-struct TDetailRecord {
-    bool DetailDone = false;
-    int32_t DetailDevice = 0;
-};
+struct TToolContext;
+struct TDetailRecord; // DetailDone, DetailDevice of the main window (main_form.h)
 
 // Control ids, so the window's tests find the boxes. The shown page's boxes take
 // idPageBox + 0..3 in their tab order (core/ip_detail.h, PageInfo).
@@ -32,8 +29,9 @@ enum : int {
 extern const wchar_t kSetIPPBXDetailClass[]; // "TSetIPPBXDetail"
 
 // Creates the dialog owned by owner, places it over owner inside the work area, and
-// shows it modally. Returns IDOK after a completed save, IDCANCEL otherwise.
-int ShowSetIPPBXDetail(HWND owner, const std::wstring &settingsFolder, const std::wstring &kindName, int32_t kind,
+// shows it modally; "Telport3ip.ini" is the one in ctx's settings folder. Returns
+// IDOK after a completed save (record then names kind), IDCANCEL otherwise.
+int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindName, int32_t kind,
                        TDetailRecord &record);
 
 } // namespace lintest

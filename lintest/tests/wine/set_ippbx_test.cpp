@@ -13,6 +13,7 @@
 
 #include "app.h"
 #include "ip_detail.h"
+#include "main_form.h"
 #include "set_ippbx.h"
 #include "texts.h"
 #include "wine_helpers.h"
@@ -165,8 +166,13 @@ protected:
     {
         INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
         InitCommonControlsEx(&icc);
-        if (!Application.Handle)
-            Application.CreateHandle(GetModuleHandleW(nullptr));
+        app_ = new TApplication;
+        app_->CreateHandle(GetModuleHandleW(nullptr));
+    }
+    static void TearDownTestSuite()
+    {
+        delete app_;
+        app_ = nullptr;
     }
     void SetUp() override
     {
@@ -197,16 +203,21 @@ protected:
                 return 0;
             },
             &ctx, 0, nullptr);
-        const int result = ShowSetIPPBXDetail(owner_, folder_.Path(), name, kind, record_);
+        TToolContext tool(*app_);
+        tool.SettingsFolder = folder_.Path();
+        const int result = ShowSetIPPBXDetail(tool, owner_, name, kind, record_);
         wt::PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 30000);
         CloseHandle(thread);
         return result;
     }
 
+    static TApplication *app_;
     HWND owner_ = nullptr;
     wt::ScratchFolder folder_;
     TDetailRecord record_;
 };
+
+TApplication *SetIPPBXTest::app_ = nullptr;
 
 bool HasStaticText(HWND dialog, const std::wstring &text)
 {

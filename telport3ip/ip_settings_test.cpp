@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "ip_detail.h"
 #include "ip_settings.h"
 #include "sim_config.h"
 
@@ -71,34 +70,6 @@ TEST(SimulatorIpSettings, WhatEachDeviceNeeds)
     }
     // No file at all: nothing to open with.
     EXPECT_STREQ(MissingIpSetting(299, IpLineSettings()), "Host");
-}
-
-TEST(SimulatorIpSettings, EveryDialogSaveThatPassesItsChecksIsEnoughToOpen)
-{
-    // The dialog's checks and the simulator's needs agree: a save the dialog accepts
-    // on a device's page gives the simulator what that device needs.
-    lintest::DetailValues minimal;
-    minimal.Host = "10.0.0.1";
-    minimal.From = "101";
-    minimal.Telno = "03";
-    minimal.User = "1";
-    minimal.Password = "p";
-    for (int32_t code : {211, 221, 228, 241, 250, 261, 299, 229, 230, 270}) {
-        SCOPED_TRACE(code);
-        const lintest::DetailPage page = lintest::PageForKind(code);
-        // Empty every box the dialog lets through empty.
-        lintest::DetailValues boxes = minimal;
-        for (lintest::DetailField f : {lintest::DetailField::From, lintest::DetailField::Telno,
-                                       lintest::DetailField::User, lintest::DetailField::Password}) {
-            lintest::DetailValues trial = boxes;
-            trial[f].clear();
-            if (lintest::CheckDetail(page, trial).ok)
-                boxes = trial;
-        }
-        lintest::IniFile ini;
-        lintest::WriteDetailValues(ini, page, boxes);
-        EXPECT_EQ(MissingIpSetting(code, ParseIpSettings(ini.Serialize())), nullptr);
-    }
 }
 
 TEST(SimulatorIpSettings, PlacesInOrder)

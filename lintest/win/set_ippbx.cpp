@@ -37,7 +37,7 @@ constexpr int kPanelHeight = 10 + 2 * (kLineHeight + kBoxHeight + kRowGap) + 8 +
 constexpr int kButtonWidth = 76, kButtonHeight = 25;
 constexpr int kClientHeight = kPanelTop + kPanelHeight + 12 + kButtonHeight + 12;
 constexpr COLORREF kAttentionColour = RGB(255, 0, 0);
-constexpr int idPanel = 90, idAttention1 = 91, idAttention2 = 92;
+constexpr int idAttention1 = 91, idAttention2 = 92;
 
 struct TSetIPPBXDetailState {
     TToolContext *Ctx = nullptr;
@@ -55,7 +55,20 @@ struct TSetIPPBXDetailState {
     HWND edtKind = nullptr, edtHost = nullptr, btnSet = nullptr, btnCancel = nullptr;
     std::vector<HWND> PageBoxes; // in tab order
     HWND LastFocus = nullptr;    // given back when the dialog is activated again
+    int SeparatorY = 0;          // the line between the address and the page's rows
 };
+
+// The panel's etched frame and the line between the fixed rows and the page's rows.
+void PaintPanel(const TSetIPPBXDetailState &s, HWND dialog)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(dialog, &ps);
+    RECT frame = {kPanelLeft, kPanelTop, kPanelLeft + kPanelWidth, kPanelTop + kPanelHeight};
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    RECT line = {kPanelLeft + 10, s.SeparatorY, kPanelLeft + kPanelWidth - 10, s.SeparatorY + 2};
+    DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+    EndPaint(dialog, &ps);
+}
 
 // --- text boxes ------------------------------------------------------------------
 
@@ -225,15 +238,12 @@ void CreateControls(TSetIPPBXDetailState &s, HWND dialog)
     Label(s, dialog, kDetailHeader2, kMargin, 28, kClientWidth - 2 * kMargin);
     Label(s, dialog, kDetailAttention1, kMargin, 52, kClientWidth - 2 * kMargin, SS_LEFT, idAttention1);
     Label(s, dialog, kDetailAttention2, kMargin + 12, 68, kClientWidth - 2 * kMargin - 12, SS_LEFT, idAttention2);
-    // pnlSetting: a frame around the rows; created first, so it lies beneath them.
-    Create(L"STATIC", dialog, idPanel, L"", SS_ETCHEDFRAME, 0, kPanelLeft, kPanelTop, kPanelWidth, kPanelHeight,
-           nullptr);
+    // pnlSetting: its frame and the line below the address are painted by the dialog
+    // (WM_PAINT), so no window lies over the rows.
     int y = kPanelTop + 10;
     s.edtKind = Row(s, dialog, kKindBox, idedtKind, y, kKindWidth, true);
     s.edtHost = Row(s, dialog, kHostBox, idedtHost, y, kBoxWidth, false);
-    // A line between the fixed rows and the page's rows.
-    Create(L"STATIC", dialog, -1, L"", SS_ETCHEDHORZ, 0, kPanelLeft + 10, y - kRowGap / 2, kPanelWidth - 20, 2,
-           nullptr);
+    s.SeparatorY = y - kRowGap / 2;
     y += 8;
     const DetailPageInfo &page = PageInfo(s.Page);
     for (size_t i = 0; i < page.boxCount; ++i)
@@ -347,6 +357,9 @@ LRESULT CALLBACK WndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         } else if (s->LastFocus && IsWindow(s->LastFocus)) {
             SetFocus(s->LastFocus);
         }
+        return 0;
+    case WM_PAINT:
+        PaintPanel(*s, dialog);
         return 0;
     case WM_CLOSE: // the close box: as "キャンセル"
         EndModal(dialog, IDCANCEL);

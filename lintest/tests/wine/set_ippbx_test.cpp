@@ -80,7 +80,7 @@ public:
         SendMessageTimeoutW(Dialog(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
     }
     // Waits for a message box of the dialog's thread, reads it and presses button.
-    BoxSeen Answer(int button, DWORD timeoutMs = 15000)
+    BoxSeen Answer(int button, const wchar_t *shot = nullptr, DWORD timeoutMs = 15000)
     {
         BoxSeen seen;
         HWND box = wt::WaitForWindow([&] { return wt::FindThreadWindow(tid_, L"#32770"); }, timeoutMs);
@@ -98,6 +98,8 @@ public:
         seen.text = wt::MessageBoxText(box);
         seen.caption = wt::TextOf(box);
         GetWindowRect(box, &seen.rect);
+        if (shot)
+            Shot(shot, box);
         if (const char *hold = getenv("LINTEST_BOX_HOLD_MS"))
             Sleep(static_cast<DWORD>(atoi(hold)) % 30000);
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
@@ -111,15 +113,18 @@ public:
     {
         return wt::WaitForWindow([&] { return wt::FindThreadWindow(tid_, L"#32770"); }, ms) == nullptr;
     }
-    // Saves the dialog as a picture (BMP) when LINTEST_SHOT_DIR is set.
-    void Shot(const std::wstring &name)
+    // Saves the dialog, with a window over it (a message box, a hint), as a picture
+    // (BMP) when LINTEST_SHOT_DIR is set.
+    void Shot(const std::wstring &name, HWND over = nullptr)
     {
         wchar_t dir[MAX_PATH] = {};
         if (!GetEnvironmentVariableW(L"LINTEST_SHOT_DIR", dir, MAX_PATH))
             return;
-        Sleep(300);
-        RECT r;
+        Sleep(400);
+        RECT r, o;
         GetWindowRect(Dialog(), &r);
+        if (over && GetWindowRect(over, &o))
+            UnionRect(&r, &r, &o);
         const int w = r.right - r.left, h = r.bottom - r.top;
         HDC screen = GetDC(nullptr);
         HDC mem = CreateCompatibleDC(screen);
@@ -227,6 +232,34 @@ bool HasStaticText(HWND dialog, const std::wstring &text)
     return false;
 }
 
+// The hint a control carries: asked of the dialog's tooltip window.
+std::wstring HintOf(HWND dialog, HWND control)
+{
+    struct Find {
+        HWND tips = nullptr;
+    } f;
+    EnumThreadWindows(
+        GetWindowThreadProcessId(dialog, nullptr),
+        [](HWND w, LPARAM p) -> BOOL {
+            if (wt::ClassOf(w) == TOOLTIPS_CLASSW && GetWindow(w, GW_OWNER) != nullptr) {
+                reinterpret_cast<Find *>(p)->tips = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    if (!f.tips)
+        return L"(no hint window)";
+    wchar_t text[1024] = {};
+    TOOLINFOW ti = {};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.hwnd = dialog;
+    ti.uId = reinterpret_cast<UINT_PTR>(control);
+    ti.lpszText = text;
+    SendMessageW(f.tips, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&ti));
+    return text;
+}
+
 TEST_F(SetIPPBXTest, EachCodeShowsItsPageAndCancelWritesNothing)
 {
     struct Case {
@@ -254,6 +287,7 @@ TEST_F(SetIPPBXTest, EachCodeShowsItsPageAndCancelWritesNothing)
             std::vector<UINT> limit;
             bool extraBox = true;
             std::vector<bool> captionShown, explanationShown;
+            std::vector<std::wstring> hint;
             bool headerShown = false;
             RECT rect = {};
         } seen;
@@ -274,6 +308,7 @@ TEST_F(SetIPPBXTest, EachCodeShowsItsPageAndCancelWritesNothing)
                     seen.mask.push_back(static_cast<wchar_t>(SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0)));
                     seen.limit.push_back(static_cast<UINT>(SendMessageW(box, EM_GETLIMITTEXT, 0, 0)));
                     seen.captionShown.push_back(HasStaticText(d.Dialog(), info.boxes[i].caption));
+                    seen.hint.push_back(HintOf(d.Dialog(), box));
                     seen.explanationShown.push_back(HasStaticText(d.Dialog(), info.boxes[i].explanation[0]) &&
                                                     (!info.boxes[i].explanation[1] ||
                                                      HasStaticText(d.Dialog(), info.boxes[i].explanation[1])));
@@ -317,6 +352,7 @@ TEST_F(SetIPPBXTest, EachCodeShowsItsPageAndCancelWritesNothing)
             else
                 EXPECT_GT(seen.limit[i], 30000u);
             EXPECT_TRUE(seen.captionShown[i]);
+            EXPECT_EQ(seen.hint[i], info.boxes[i].hint);
             EXPECT_TRUE(seen.explanationShown[i]);
         }
         // Centred over the owner (which lies well inside the work area).
@@ -392,7 +428,10 @@ TEST_F(SetIPPBXTest, ChecksShowTheirMessagesAndFocusThenNoAndCancelWriteNothing)
             d.Type(idPageBox, s.from);
             d.Type(idPageBox + 1, s.telno);
             d.Click(idbtnSet);
-            boxes.push_back(d.Answer(s.focus ? IDOK : IDNO)); // No to the question
+            const bool first = boxes.empty() || wcscmp(steps[boxes.size() - 1].message, s.message) != 0;
+            const std::wstring shot = L"detail-message-" + std::to_wstring(boxes.size());
+            // No to the question.
+            boxes.push_back(d.Answer(s.focus ? IDOK : IDNO, first ? shot.c_str() : nullptr));
             focus.push_back(d.FocusId());
             DWORD from = 0, to = 0;
             SendMessageW(d.Item(idedtHost), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
@@ -432,7 +471,7 @@ TEST_F(SetIPPBXTest, SaveWritesExactlyThePageKeysAndRecordsTheDevice)
         d.Type(idPageBox + 3, L"202");
         d.Click(idbtnSet);
         question = d.Answer(IDYES);
-        done = d.Answer(IDOK);
+        done = d.Answer(IDOK, L"detail-saved");
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(question.text, L"入力した内容で設定をおこないます  \r\nよろしいですか？  ");
@@ -475,8 +514,8 @@ TEST_F(SetIPPBXTest, ReadOnlyFileIsRefusedAndLeftIntact)
     const int result = Run(299, [&](Driver &d) {
         d.Type(idedtHost, L"192.168.0.10");
         d.Click(idbtnSet);
-        question = d.Answer(IDYES);
-        error = d.Answer(IDOK);
+        question = d.Answer(IDYES, L"detail-question-again");
+        error = d.Answer(IDOK, L"detail-write-refused");
         stillOpen = d.NoBoxFor(500) && IsWindowVisible(d.Dialog());
         d.Click(idbtnCancel);
     });

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake make g++ googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64
-  socat xvfb xauth x11-utils fonts-ipafont-gothic imagemagick locales
+  socat xvfb xauth x11-utils fonts-ipafont-gothic fonts-wine imagemagick locales
 )
 
 missing=()

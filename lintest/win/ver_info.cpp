@@ -40,13 +40,12 @@ void ShowVersionInfo(TToolContext &, HWND owner)
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, exStyle = WS_EX_DLGMODALFRAME;
     RECT r = {0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    HWND dialog = CreateWindowExW(exStyle, kClass, L"バージョン情報", style, 0, 0, r.right - r.left,
-                                  r.bottom - r.top, owner, nullptr, instance, nullptr);
+    HWND dialog = CreateWindowExW(exStyle, kClass, L"バージョン情報", style, 0, 0, r.right - r.left, r.bottom - r.top,
+                                  owner, nullptr, instance, nullptr);
     if (!dialog)
         return;
     TFont font(12);
-    CreateButton(dialog, IDOK, L"OK", kClientWidth - 92, kClientHeight - 37, 76, 25, font.Handle(),
-                 BS_DEFPUSHBUTTON);
+    CreateButton(dialog, IDOK, L"OK", kClientWidth - 92, kClientHeight - 37, 76, 25, font.Handle(), BS_DEFPUSHBUTTON);
     PlaceDialog(dialog, owner);
     ShowModal(dialog);
 }

@@ -51,7 +51,7 @@ const char *MissingIpSetting(int32_t typeCode, const IpLineSettings &s)
 }
 
 std::vector<std::wstring> IpSettingsCandidates(const std::wstring &commonAppData, const std::wstring &userAppData,
-                                                const std::wstring &libraryFolder)
+                                               const std::wstring &libraryFolder)
 {
     std::vector<std::wstring> places;
     for (const std::wstring *data : {&commonAppData, &userAppData})

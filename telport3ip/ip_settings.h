@@ -41,7 +41,7 @@ const char *MissingIpSetting(int32_t typeCode, const IpLineSettings &settings);
 // Where the file is looked for, in this order. Empty folders are left out; each
 // folder is given with a trailing backslash.
 std::vector<std::wstring> IpSettingsCandidates(const std::wstring &commonAppData, const std::wstring &userAppData,
-                                                const std::wstring &libraryFolder);
+                                               const std::wstring &libraryFolder);
 
 // A script text with "{Host}", "{User}", "{Telno}" and "{From}" replaced by the
 // settings read at the open, so a test can see what the line was opened with. The

@@ -47,20 +47,22 @@ TEST(SimulatorIpSettings, WhatEachDeviceNeeds)
         const char *missing; // what the check reports (null: nothing)
     };
     const Case cases[] = {
-        {211, "Host", "Host"},     {211, "From", "From"},         {211, "Telno", "Telno"},   {211, "User", nullptr},
-        {221, "User", "User"},     {228, "User", "User"},         {226, "Password", nullptr}, {229, "User", nullptr},
-        {241, "Password", "Password"}, {241, "User", "User"},     {241, "Telno", nullptr},   {241, "From", nullptr},
-        {250, "Telno", nullptr},   {261, "Host", "Host"},         {299, "Telno", nullptr},   {270, "Host", "Host"},
-        {230, "From", nullptr},    {230, "Host", "Host"},
+        {211, "Host", "Host"},         {211, "From", "From"}, {211, "Telno", "Telno"},    {211, "User", nullptr},
+        {221, "User", "User"},         {228, "User", "User"}, {226, "Password", nullptr}, {229, "User", nullptr},
+        {241, "Password", "Password"}, {241, "User", "User"}, {241, "Telno", nullptr},    {241, "From", nullptr},
+        {250, "Telno", nullptr},       {261, "Host", "Host"}, {299, "Telno", nullptr},    {270, "Host", "Host"},
+        {230, "From", nullptr},        {230, "Host", "Host"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " without " + c.emptied);
         EXPECT_EQ(MissingIpSetting(c.code, full), nullptr);
         IpLineSettings s = full;
         const std::string key = c.emptied;
-        (key == "Host" ? s.Host : key == "User" ? s.User : key == "Password" ? s.Password
-                                                        : key == "Telno"  ? s.Telno
-                                                                           : s.From)
+        (key == "Host"       ? s.Host
+         : key == "User"     ? s.User
+         : key == "Password" ? s.Password
+         : key == "Telno"    ? s.Telno
+                             : s.From)
             .clear();
         const char *missing = MissingIpSetting(c.code, s);
         if (c.missing)

@@ -52,27 +52,27 @@ struct DetailBox {
     const wchar_t *caption;        // "内線番号："
     const wchar_t *explanation[2]; // the second may be null
     const wchar_t *hint;
-    int maxLength;                 // characters; 0: no limit
-    bool password;                 // shown as "*"
+    int maxLength; // characters; 0: no limit
+    bool password; // shown as "*"
 };
 
 struct DetailPageInfo {
     DetailPage page;
     const wchar_t *name; // L"tabstParam1" ...
     std::size_t boxCount;
-    DetailBox boxes[4];  // in tab order
+    DetailBox boxes[4]; // in tab order
 };
 const DetailPageInfo &PageInfo(DetailPage page);
 
 // The fixed parts of the dialog: the device name and the IP address rows.
-extern const DetailBox kKindBox; // edtKind: read-only, shows the device name
-extern const DetailBox kHostBox; // edtHost
-extern const wchar_t kDetailCaption[];   // "詳細設定"
-extern const wchar_t kDetailHeader1[];   // lblIPPBX1
-extern const wchar_t kDetailHeader2[];   // lblIPPBX2
-extern const wchar_t kDetailAttention1[]; // lblatention1, red
-extern const wchar_t kDetailAttention2[]; // lblatention2, red
-extern const wchar_t kDetailSetButton[];   // "設定(&S)"
+extern const DetailBox kKindBox;            // edtKind: read-only, shows the device name
+extern const DetailBox kHostBox;            // edtHost
+extern const wchar_t kDetailCaption[];      // "詳細設定"
+extern const wchar_t kDetailHeader1[];      // lblIPPBX1
+extern const wchar_t kDetailHeader2[];      // lblIPPBX2
+extern const wchar_t kDetailAttention1[];   // lblatention1, red
+extern const wchar_t kDetailAttention2[];   // lblatention2, red
+extern const wchar_t kDetailSetButton[];    // "設定(&S)"
 extern const wchar_t kDetailCancelButton[]; // "キャンセル"
 
 // The keys one save writes on a page, in order: Host first, then the page's boxes in

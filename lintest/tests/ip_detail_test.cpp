@@ -31,12 +31,12 @@ const char *PageName(DetailPage page)
 TEST(IpDetail, PageByDeviceCodeAtEveryBoundary)
 {
     const std::pair<int32_t, DetailPage> cases[] = {
-        {210, DetailPage::Param9}, {211, DetailPage::Param1}, {212, DetailPage::Param9}, {220, DetailPage::Param9},
-        {221, DetailPage::Param2}, {226, DetailPage::Param2}, {227, DetailPage::Param2}, {228, DetailPage::Param2},
-        {229, DetailPage::Param9}, {230, DetailPage::Param9}, {240, DetailPage::Param9}, {241, DetailPage::Param3},
-        {242, DetailPage::Param9}, {249, DetailPage::Param9}, {250, DetailPage::Param4}, {261, DetailPage::Param4},
-        {262, DetailPage::Param9}, {270, DetailPage::Param9}, {298, DetailPage::Param9}, {299, DetailPage::Param5},
-        {300, DetailPage::Param9}, {0, DetailPage::Param9},      {-211, DetailPage::Param9},
+        {210, DetailPage::Param9}, {211, DetailPage::Param1}, {212, DetailPage::Param9},  {220, DetailPage::Param9},
+        {221, DetailPage::Param2}, {226, DetailPage::Param2}, {227, DetailPage::Param2},  {228, DetailPage::Param2},
+        {229, DetailPage::Param9}, {230, DetailPage::Param9}, {240, DetailPage::Param9},  {241, DetailPage::Param3},
+        {242, DetailPage::Param9}, {249, DetailPage::Param9}, {250, DetailPage::Param4},  {261, DetailPage::Param4},
+        {262, DetailPage::Param9}, {270, DetailPage::Param9}, {298, DetailPage::Param9},  {299, DetailPage::Param5},
+        {300, DetailPage::Param9}, {0, DetailPage::Param9},   {-211, DetailPage::Param9},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
@@ -48,26 +48,26 @@ TEST(IpDetail, AddressRule)
 {
     const char *const accepted[] = {"192.168.0.10", "0.0.0.0", "255.255.255.255", "10.0.0.1", "1.22.199.250"};
     const char *const refused[] = {
-        "",                  // nothing
-        "192.168.00.10",     // leading zero
-        "192.168.0.010",     // leading zero in the last part
-        "192.168.0",         // three parts
-        "192.168.0.10.",     // trailing dot: a fifth, empty part
-        ".192.168.0.10",     // leading dot
-        "192..168.0",        // empty part between two dots
-        "1.2.3.4.5",         // five parts
-        "192.168.0.256",     // out of range
-        "192.168.0.1000",    // four digits
+        "",                               // nothing
+        "192.168.00.10",                  // leading zero
+        "192.168.0.010",                  // leading zero in the last part
+        "192.168.0",                      // three parts
+        "192.168.0.10.",                  // trailing dot: a fifth, empty part
+        ".192.168.0.10",                  // leading dot
+        "192..168.0",                     // empty part between two dots
+        "1.2.3.4.5",                      // five parts
+        "192.168.0.256",                  // out of range
+        "192.168.0.1000",                 // four digits
         "192.168.0.99999999999999999999", // would overflow a naive parse
-        "１９２.168.0.10",    // full-width digits
-        "192.168.０.10",      // one full-width digit
-        "192.168. 0.10",     // a blank after a dot
-        "192.168.0.10 ",     // untrimmed: the caller trims
-        "+1.2.3.4",          // sign
-        "1.-2.3.4",          // sign
-        "0x1.2.3.4",         // hexadecimal
-        "$10.2.3.4",         // hexadecimal with a dollar
-        "1,2,3,4",           // other separators
+        "１９２.168.0.10",                // full-width digits
+        "192.168.０.10",                  // one full-width digit
+        "192.168. 0.10",                  // a blank after a dot
+        "192.168.0.10 ",                  // untrimmed: the caller trims
+        "+1.2.3.4",                       // sign
+        "1.-2.3.4",                       // sign
+        "0x1.2.3.4",                      // hexadecimal
+        "$10.2.3.4",                      // hexadecimal with a dollar
+        "1,2,3,4",                        // other separators
         "a.b.c.d",
     };
     for (const char *a : accepted) {
@@ -87,17 +87,13 @@ TEST(IpDetail, DoubleByteTestOnShiftJis)
         bool doubleByte;
     };
     const Case cases[] = {
-        {"", false},
-        {"abc123-_!~", false},
-        {"ｱｲｳｴｵﾞﾟ", false},         // half-width katakana: single bytes 0xA1-0xDF
-        {"pass ｶﾅ", false},
-        {"漢字", true},
-        {"１２３", true},           // full-width digits
-        {"abcソ", true},            // 0x83 0x5C: the trail byte looks like '\'
-        {"ア", true},               // 0x83 0x41: the trail byte looks like 'A'
-        {"表", true},               // 0x95 0x5C
-        {"x\x81\x40y", true},       // full-width blank
-        {"\x81", false},            // a lone lead byte at the end is not a character pair
+        {"", false},          {"abc123-_!~", false}, {"ｱｲｳｴｵﾞﾟ", false}, // half-width katakana: single bytes 0xA1-0xDF
+        {"pass ｶﾅ", false},   {"漢字", true},        {"１２３", true},   // full-width digits
+        {"abcソ", true},                                                 // 0x83 0x5C: the trail byte looks like '\'
+        {"ア", true},                                                    // 0x83 0x41: the trail byte looks like 'A'
+        {"表", true},                                                    // 0x95 0x5C
+        {"x\x81\x40y", true},                                            // full-width blank
+        {"\x81", false}, // a lone lead byte at the end is not a character pair
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -112,10 +108,18 @@ TEST(IpDetail, TelephoneTest)
         bool ok;
     };
     const Case cases[] = {
-        {"0312345678", true}, {"03-1234-5678", true}, {"-", true},           {"", true},
-        {"03 1234 5678", false}, {"０３１２３４５６７８", false}, {"03-1234-567８", false},
-        {"(03)1234", false},  {"+81312345678", false}, {"03－1234", false}, // full-width hyphen
-        {"0312345678\t", false}, {"ｱ", false},
+        {"0312345678", true},
+        {"03-1234-5678", true},
+        {"-", true},
+        {"", true},
+        {"03 1234 5678", false},
+        {"０３１２３４５６７８", false},
+        {"03-1234-567８", false},
+        {"(03)1234", false},
+        {"+81312345678", false},
+        {"03－1234", false}, // full-width hyphen
+        {"0312345678\t", false},
+        {"ｱ", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -127,14 +131,17 @@ TEST(IpDetail, TrimmingRemovesBlanksAndControlCharacters)
 {
     DetailValues v;
     v.Host = " \t192.168.0.10\r\n ";
-    v.From = "\x01" "101\x1f";
-    v.Telno = "\x81\x40" "03\x81\x40"; // full-width blanks are characters, not blanks
+    v.From = "\x01"
+             "101\x1f";
+    v.Telno = "\x81\x40"
+              "03\x81\x40"; // full-width blanks are characters, not blanks
     v.User = "   ";
     v.Password = " a b ";
     const DetailValues t = Trimmed(v);
     EXPECT_EQ(t.Host, "192.168.0.10");
     EXPECT_EQ(t.From, "101");
-    EXPECT_EQ(t.Telno, "\x81\x40" "03\x81\x40");
+    EXPECT_EQ(t.Telno, "\x81\x40"
+                       "03\x81\x40");
     EXPECT_EQ(t.User, "");
     EXPECT_EQ(t.Password, "a b");
 }
@@ -150,11 +157,13 @@ TEST(IpDetail, PagesShowTheirBoxesInTabOrderAndWriteThoseKeys)
     const Case cases[] = {
         {DetailPage::Param1, {F::From, F::Telno}, {L"edtFrom1", L"edtTelno1"}},
         {DetailPage::Param2, {F::User, F::Password}, {L"edtUser2", L"edtPassword2"}},
-        {DetailPage::Param3, {F::User, F::Password, F::Telno, F::From},
+        {DetailPage::Param3,
+         {F::User, F::Password, F::Telno, F::From},
          {L"edtUser3", L"edtPassword3", L"edtTelno3", L"edtFrom3"}},
         {DetailPage::Param4, {F::Telno}, {L"edtTelno4"}},
         {DetailPage::Param5, {F::Telno}, {L"edtTelno5"}},
-        {DetailPage::Param9, {F::User, F::Password, F::Telno, F::From},
+        {DetailPage::Param9,
+         {F::User, F::Password, F::Telno, F::From},
          {L"edtUser9", L"edtPassword9", L"edtTelno9", L"edtFrom9"}},
     };
     for (const Case &c : cases) {
@@ -185,10 +194,9 @@ TEST(IpDetail, LengthLimitsOfTheBoxes)
             limits[info.boxes[i].name] = info.boxes[i].maxLength;
     }
     const std::map<std::wstring, int> expected = {
-        {L"edtFrom1", 50},     {L"edtTelno1", 0},    {L"edtUser2", 31},  {L"edtPassword2", 31},
-        {L"edtUser3", 31},     {L"edtPassword3", 31}, {L"edtTelno3", 0},  {L"edtFrom3", 50},
-        {L"edtTelno4", 0},     {L"edtTelno5", 0},    {L"edtUser9", 0},   {L"edtPassword9", 31},
-        {L"edtTelno9", 31},    {L"edtFrom9", 50},
+        {L"edtFrom1", 50},     {L"edtTelno1", 0},     {L"edtUser2", 31},  {L"edtPassword2", 31}, {L"edtUser3", 31},
+        {L"edtPassword3", 31}, {L"edtTelno3", 0},     {L"edtFrom3", 50},  {L"edtTelno4", 0},     {L"edtTelno5", 0},
+        {L"edtUser9", 0},      {L"edtPassword9", 31}, {L"edtTelno9", 31}, {L"edtFrom9", 50},
     };
     EXPECT_EQ(limits, expected);
     EXPECT_EQ(kKindBox.maxLength, 50);
@@ -201,7 +209,7 @@ TEST(IpDetail, ChecksInOrderWithMessageAndFocus)
     struct Case {
         const char *name;
         DetailPage page;
-        DetailValues v; // Host, From, Telno, User, Password
+        DetailValues v;         // Host, From, Telno, User, Password
         const wchar_t *message; // null: passes
         F focus;
         bool caretAtEnd;
@@ -209,41 +217,101 @@ TEST(IpDetail, ChecksInOrderWithMessageAndFocus)
     const std::string ip = "192.168.0.10";
     const Case cases[] = {
         {"empty address", DetailPage::Param9, {"", "", "", "", ""}, L"IPアドレスを入力してください  ", F::Host, false},
-        {"empty address comes before the page", DetailPage::Param1, {"", "", "", "", ""},
-         L"IPアドレスを入力してください  ", F::Host, false},
-        {"bad address, caret at end", DetailPage::Param3, {"192.168.00.10", "", "", "", ""},
-         L"正しいIPアドレスを入力してください  ", F::Host, true},
+        {"empty address comes before the page",
+         DetailPage::Param1,
+         {"", "", "", "", ""},
+         L"IPアドレスを入力してください  ",
+         F::Host,
+         false},
+        {"bad address, caret at end",
+         DetailPage::Param3,
+         {"192.168.00.10", "", "", "", ""},
+         L"正しいIPアドレスを入力してください  ",
+         F::Host,
+         true},
         {"page 9: everything empty passes", DetailPage::Param9, {ip, "", "", "", ""}, nullptr, F::Host, false},
-        {"page 9: full-width passes unchecked", DetailPage::Param9, {ip, "外線", "０３", "内線", "パス"}, nullptr,
-         F::Host, false},
+        {"page 9: full-width passes unchecked",
+         DetailPage::Param9,
+         {ip, "外線", "０３", "内線", "パス"},
+         nullptr,
+         F::Host,
+         false},
         {"page 4: empty passes", DetailPage::Param4, {ip, "", "", "", ""}, nullptr, F::Host, false},
         {"page 5: anything passes", DetailPage::Param5, {ip, "", "代表,０３", "", ""}, nullptr, F::Host, false},
-        {"page 1: extension empty", DetailPage::Param1, {ip, "", "", "", ""}, L"内線番号を入力してください  ",
-         F::From, false},
-        {"page 1: extension full-width", DetailPage::Param1, {ip, "１０１", "", "", ""},
-         L"内線番号は半角で入力してください  ", F::From, false},
-        {"page 1: half-width katakana extension passes to the number", DetailPage::Param1, {ip, "ﾅｲｾﾝ", "", "", ""},
-         L"電話番号を入力してください  ", F::Telno, false},
-        {"page 1: number with blanks", DetailPage::Param1, {ip, "101", "03 1234 5678", "", ""},
-         L"電話番号は半角の数字とハイフンで入力してください  ", F::Telno, false},
-        {"page 1: number full-width", DetailPage::Param1, {ip, "101", "０３１２３４", "", ""},
-         L"電話番号は半角の数字とハイフンで入力してください  ", F::Telno, false},
+        {"page 1: extension empty",
+         DetailPage::Param1,
+         {ip, "", "", "", ""},
+         L"内線番号を入力してください  ",
+         F::From,
+         false},
+        {"page 1: extension full-width",
+         DetailPage::Param1,
+         {ip, "１０１", "", "", ""},
+         L"内線番号は半角で入力してください  ",
+         F::From,
+         false},
+        {"page 1: half-width katakana extension passes to the number",
+         DetailPage::Param1,
+         {ip, "ﾅｲｾﾝ", "", "", ""},
+         L"電話番号を入力してください  ",
+         F::Telno,
+         false},
+        {"page 1: number with blanks",
+         DetailPage::Param1,
+         {ip, "101", "03 1234 5678", "", ""},
+         L"電話番号は半角の数字とハイフンで入力してください  ",
+         F::Telno,
+         false},
+        {"page 1: number full-width",
+         DetailPage::Param1,
+         {ip, "101", "０３１２３４", "", ""},
+         L"電話番号は半角の数字とハイフンで入力してください  ",
+         F::Telno,
+         false},
         {"page 1: hyphens pass", DetailPage::Param1, {ip, "101", "03-1234-5678", "", ""}, nullptr, F::Host, false},
-        {"page 2: extension empty", DetailPage::Param2, {ip, "", "", "", "pw"}, L"内線番号を入力してください  ",
-         F::User, false},
+        {"page 2: extension empty",
+         DetailPage::Param2,
+         {ip, "", "", "", "pw"},
+         L"内線番号を入力してください  ",
+         F::User,
+         false},
         {"page 2: empty password passes", DetailPage::Param2, {ip, "", "", "11", ""}, nullptr, F::Host, false},
-        {"page 2: password full-width", DetailPage::Param2, {ip, "", "", "11", "pass語"},
-         L"パスワードは半角で入力してください  ", F::Password, false},
-        {"page 2: full-width extension is not checked", DetailPage::Param2, {ip, "", "", "十一", "ｶﾅ"}, nullptr,
-         F::Host, false},
-        {"page 3: extension empty", DetailPage::Param3, {ip, "", "", "", "pw"}, L"内線番号を入力してください  ",
-         F::User, false},
-        {"page 3: password empty", DetailPage::Param3, {ip, "", "", "21", ""}, L"パスワードを入力してください  ",
-         F::Password, false},
-        {"page 3: password full-width", DetailPage::Param3, {ip, "", "", "21", "ソ"},
-         L"パスワードは半角で入力してください  ", F::Password, false},
-        {"page 3: watched numbers and outgoing extension may be empty", DetailPage::Param3, {ip, "", "", "21", "pw"},
-         nullptr, F::Host, false},
+        {"page 2: password full-width",
+         DetailPage::Param2,
+         {ip, "", "", "11", "pass語"},
+         L"パスワードは半角で入力してください  ",
+         F::Password,
+         false},
+        {"page 2: full-width extension is not checked",
+         DetailPage::Param2,
+         {ip, "", "", "十一", "ｶﾅ"},
+         nullptr,
+         F::Host,
+         false},
+        {"page 3: extension empty",
+         DetailPage::Param3,
+         {ip, "", "", "", "pw"},
+         L"内線番号を入力してください  ",
+         F::User,
+         false},
+        {"page 3: password empty",
+         DetailPage::Param3,
+         {ip, "", "", "21", ""},
+         L"パスワードを入力してください  ",
+         F::Password,
+         false},
+        {"page 3: password full-width",
+         DetailPage::Param3,
+         {ip, "", "", "21", "ソ"},
+         L"パスワードは半角で入力してください  ",
+         F::Password,
+         false},
+        {"page 3: watched numbers and outgoing extension may be empty",
+         DetailPage::Param3,
+         {ip, "", "", "21", "pw"},
+         nullptr,
+         F::Host,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,8 +438,8 @@ TEST(IpDetail, EachPageSetsOnlyItsKeysOverAFullFile)
         WriteDetailValues(ini, p, boxes);
         const DetailValues after = ReadDetailValues(ini);
         const std::vector<DetailField> written = KeysWritten(p);
-        for (DetailField f : {DetailField::Host, DetailField::From, DetailField::Telno, DetailField::User,
-                              DetailField::Password}) {
+        for (DetailField f :
+             {DetailField::Host, DetailField::From, DetailField::Telno, DetailField::User, DetailField::Password}) {
             const bool isWritten = std::find(written.begin(), written.end(), f) != written.end();
             EXPECT_EQ(after[f], isWritten ? boxes[f] : before[f]) << FieldKey(f).key;
         }

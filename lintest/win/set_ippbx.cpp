@@ -179,8 +179,8 @@ LRESULT CALLBACK BoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam, UINT_
 
 // --- building the window ---------------------------------------------------------
 
-HWND Create(const wchar_t *cls, HWND parent, int id, const std::wstring &text, DWORD style, DWORD exStyle, int x,
-            int y, int w, int h, HFONT font)
+HWND Create(const wchar_t *cls, HWND parent, int id, const std::wstring &text, DWORD style, DWORD exStyle, int x, int y,
+            int w, int h, HFONT font)
 {
     HWND wnd = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, w, h,
                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -196,7 +196,6 @@ HWND Label(TSetIPPBXDetailState &s, HWND dialog, const std::wstring &text, int x
     // SS_NOTIFY: the label takes the mouse, so its hint shows.
     return CreateLabel(dialog, id, text, x, y, s.Font.Handle(), w, kLineHeight, style | SS_NOTIFY);
 }
-
 
 // One row: explanation line(s), the caption to the left of the box, the box; the
 // hint on all of them. Returns the box.
@@ -307,8 +306,8 @@ void btnSetClick(TSetIPPBXDetailState &s, HWND dialog)
             PutCaretAtEnd(box);
         return;
     }
-    if (CenteredMessageBox(s.Ctx->App, dialog, ConfirmQuestion(s.FIniExists), kToolCaption, MB_YESNO | MB_ICONQUESTION, 0, 0,
-                           0) != IDYES)
+    if (CenteredMessageBox(s.Ctx->App, dialog, ConfirmQuestion(s.FIniExists), kToolCaption, MB_YESNO | MB_ICONQUESTION,
+                           0, 0, 0) != IDYES)
         return;
     DetailSaveResult saved;
     {
@@ -318,7 +317,8 @@ void btnSetClick(TSetIPPBXDetailState &s, HWND dialog)
     }
     if (saved != DetailSaveResult::Saved) {
         // Nothing is recorded and the dialog stays open; the old file is untouched.
-        CenteredMessageBox(s.Ctx->App, dialog, DetailSaveFailedText(s.IniPath), kToolCaption, MB_OK | MB_ICONERROR, 0, 0, 0);
+        CenteredMessageBox(s.Ctx->App, dialog, DetailSaveFailedText(s.IniPath), kToolCaption, MB_OK | MB_ICONERROR, 0,
+                           0, 0);
         return;
     }
     CenteredMessageBox(s.Ctx->App, dialog, kDetailDoneText, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
@@ -378,11 +378,10 @@ LRESULT CALLBACK WndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindName, int32_t kind,
-                       TDetailRecord &record)
+int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindName, int32_t kind, TDetailRecord &record)
 {
-    HINSTANCE instance = owner ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE))
-                               : GetModuleHandleW(nullptr);
+    HINSTANCE instance =
+        owner ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)) : GetModuleHandleW(nullptr);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WndProc;

@@ -71,13 +71,14 @@ TEST_F(DetailFlowTest, NextGoesOnOnlyForTheDeviceWhoseDetailsWereSaved)
     EXPECT_NEAR((d.left + d.right) / 2, (m.left + m.right) / 2, 1);
     EXPECT_FALSE(IsWindowEnabled(tool.Main())) << "modal over the main window";
     SetText(GetDlgItem(dialog, idedtHost), L"192.168.10.20");
-    SetText(GetDlgItem(dialog, idPageBox), L"201");       // edtUser2
-    SetText(GetDlgItem(dialog, idPageBox + 1), L"pw12");  // edtPassword2
+    SetText(GetDlgItem(dialog, idPageBox), L"201");      // edtUser2
+    SetText(GetDlgItem(dialog, idPageBox + 1), L"pw12"); // edtPassword2
     PostMessageW(GetDlgItem(dialog, idbtnSet), BM_CLICK, 0, 0);
     ASSERT_TRUE(tool.Answer(ConfirmQuestion(false), IDYES));
     ASSERT_TRUE(tool.Answer(kDetailDoneText, IDOK));
     ASSERT_TRUE(gui::Eventually([&] { return !IsWindow(dialog) && IsWindowEnabled(tool.Main()); }));
-    EXPECT_EQ(gui::ReadSettingsFile(L"Telport3ip.ini"), "[IPPBX]\r\nHost=192.168.10.20\r\nUser=201\r\nPassword=pw12\r\n");
+    EXPECT_EQ(gui::ReadSettingsFile(L"Telport3ip.ini"),
+              "[IPPBX]\r\nHost=192.168.10.20\r\nUser=201\r\nPassword=pw12\r\n");
 
     // Another device: its details are not the ones saved.
     Choose(tool, 222);

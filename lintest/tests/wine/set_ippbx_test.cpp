@@ -182,8 +182,8 @@ protected:
     void SetUp() override
     {
         // Stands for the main window (its outer size), so the dialog is centred over it.
-        owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE | WS_BORDER, 150, 60, 485, 520,
-                                 nullptr, nullptr, nullptr, nullptr);
+        owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE | WS_BORDER, 150, 60, 485, 520, nullptr,
+                                 nullptr, nullptr, nullptr);
         ASSERT_NE(owner_, nullptr);
         wt::PumpUntil([] { return false; }, 50);
     }
@@ -309,17 +309,15 @@ TEST_F(SetIPPBXTest, EachCodeShowsItsPageAndCancelWritesNothing)
                     seen.limit.push_back(static_cast<UINT>(SendMessageW(box, EM_GETLIMITTEXT, 0, 0)));
                     seen.captionShown.push_back(HasStaticText(d.Dialog(), info.boxes[i].caption));
                     seen.hint.push_back(HintOf(d.Dialog(), box));
-                    seen.explanationShown.push_back(HasStaticText(d.Dialog(), info.boxes[i].explanation[0]) &&
-                                                    (!info.boxes[i].explanation[1] ||
-                                                     HasStaticText(d.Dialog(), info.boxes[i].explanation[1])));
+                    seen.explanationShown.push_back(
+                        HasStaticText(d.Dialog(), info.boxes[i].explanation[0]) &&
+                        (!info.boxes[i].explanation[1] || HasStaticText(d.Dialog(), info.boxes[i].explanation[1])));
                 }
                 seen.extraBox = d.Item(idPageBox + static_cast<int>(info.boxCount)) != nullptr;
-                seen.headerShown = HasStaticText(d.Dialog(), kDetailHeader1) &&
-                                   HasStaticText(d.Dialog(), kDetailHeader2) &&
-                                   HasStaticText(d.Dialog(), kDetailAttention1) &&
-                                   HasStaticText(d.Dialog(), kDetailAttention2) &&
-                                   HasStaticText(d.Dialog(), kKindBox.caption) &&
-                                   HasStaticText(d.Dialog(), kHostBox.caption);
+                seen.headerShown =
+                    HasStaticText(d.Dialog(), kDetailHeader1) && HasStaticText(d.Dialog(), kDetailHeader2) &&
+                    HasStaticText(d.Dialog(), kDetailAttention1) && HasStaticText(d.Dialog(), kDetailAttention2) &&
+                    HasStaticText(d.Dialog(), kKindBox.caption) && HasStaticText(d.Dialog(), kHostBox.caption);
                 d.Type(idedtHost, L"192.168.0.10");
                 d.Shot(c.shot);
                 if (c.closeBy == 0)
@@ -413,8 +411,7 @@ TEST_F(SetIPPBXTest, ChecksShowTheirMessagesAndFocusThenNoAndCancelWriteNothing)
         {L"192.168.0.10", L"ﾅｲｾﾝ101", L"", L"電話番号を入力してください  ", idPageBox + 1},
         {L"192.168.0.10", L"101", L"03 1234 5678", L"電話番号は半角の数字とハイフンで入力してください  ",
          idPageBox + 1},
-        {L"192.168.0.10", L"101", L"０３-1234", L"電話番号は半角の数字とハイフンで入力してください  ",
-         idPageBox + 1},
+        {L"192.168.0.10", L"101", L"０３-1234", L"電話番号は半角の数字とハイフンで入力してください  ", idPageBox + 1},
         {L"192.168.0.10", L"101", L"03-1234-5678", L"入力した内容で設定をおこないます  \r\nよろしいですか？  ", 0},
     };
     std::vector<BoxSeen> boxes;

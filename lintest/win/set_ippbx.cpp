@@ -102,7 +102,17 @@ void SetImeOpen(HWND wnd, bool open)
     using GetContext = HANDLE(WINAPI *)(HWND);
     using SetOpen = BOOL(WINAPI *)(HANDLE, BOOL);
     using Release = BOOL(WINAPI *)(HWND, HANDLE);
-    static HMODULE imm = LoadLibraryW(L"imm32.dll");
+    static HMODULE imm = [] {
+        // Usually loaded already; otherwise from the system folder, never by bare name.
+        if (HMODULE loaded = GetModuleHandleW(L"imm32.dll"))
+            return loaded;
+        wchar_t path[MAX_PATH] = {};
+        const UINT n = GetSystemDirectoryW(path, MAX_PATH - 12);
+        if (n == 0 || n >= MAX_PATH - 12)
+            return HMODULE(nullptr);
+        lstrcatW(path, L"\\imm32.dll");
+        return LoadLibraryW(path);
+    }();
     if (!imm)
         return;
     auto get = reinterpret_cast<GetContext>(reinterpret_cast<void *>(GetProcAddress(imm, "ImmGetContext")));

@@ -358,6 +358,9 @@ TEST_F(MainWindowTest, EscAsksToCloseAndNoKeepsTheWindow)
     ASSERT_TRUE(tool.Start());
     // Esc on the focused control presses "閉じる(&C)".
     PostMessageW(tool.Control(idbtnNext), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    HWND question = tool.WaitBox();
+    ASSERT_NE(question, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(tool.Main())) << "the window is disabled while the question is up";
     ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDNO));
     EXPECT_TRUE(tool.NoBoxFor(1000));
     EXPECT_TRUE(IsWindowVisible(tool.Main()));

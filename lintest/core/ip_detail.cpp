@@ -1,6 +1,7 @@
 #include "ip_detail.h"
 
 #include "sjis.h"
+#include "texts.h"
 
 namespace lintest {
 
@@ -383,6 +384,20 @@ DetailSaveResult SaveDetailSettings(FileOps &ops, const std::wstring &path, bool
         ini = IniFile::Parse(bytes);
     }
     WriteDetailValues(ini, page, boxes);
+    return SaveIniFile(ops, path, ini) ? DetailSaveResult::Saved : DetailSaveResult::WriteFailed;
+}
+
+DetailSaveResult EnsureDefaultHostSetting(FileOps &ops, const std::wstring &path, bool fileExists)
+{
+    IniFile ini;
+    if (fileExists) {
+        std::string bytes;
+        if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes))
+            return DetailSaveResult::Unreadable;
+        ini = IniFile::Parse(bytes);
+    }
+    if (sjis_ini::TrimBlanks(ini.ReadString("IPPBX", "Host", "")).empty())
+        ini.WriteString("IPPBX", "Host", kDefaultHost);
     return SaveIniFile(ops, path, ini) ? DetailSaveResult::Saved : DetailSaveResult::WriteFailed;
 }
 

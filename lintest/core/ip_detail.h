@@ -129,6 +129,11 @@ enum class DetailSaveResult { Saved, Unreadable, WriteFailed };
 DetailSaveResult SaveDetailSettings(FileOps &ops, const std::wstring &path, bool fileExists, DetailPage page,
                                     const DetailValues &boxes);
 
+// For a device that needs no detail settings: writes the default address as Host when
+// Host is blank or missing, and updates the file in any case (it is created when
+// missing). An existing file that cannot be read is left as it is.
+DetailSaveResult EnsureDefaultHostSetting(FileOps &ops, const std::wstring &path, bool fileExists);
+
 // Enter in a text box moves the focus to the next control in tab order that can take
 // it, wrapping to the first; npos when none can.
 std::size_t NextFocusIndex(const std::vector<bool> &canTakeFocus, std::size_t current);

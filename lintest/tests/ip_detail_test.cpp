@@ -10,6 +10,7 @@
 #include <set>
 
 #include "ip_detail.h"
+#include "texts.h"
 
 using namespace lintest;
 
@@ -475,6 +476,43 @@ TEST(IpDetail, FailedSaveLeavesTheOldFile)
         EXPECT_EQ(fs.files.size(), 1u) << "no temporary file left";
     }
     EXPECT_NE(DetailSaveFailedText(kIni).find(kIni), std::wstring::npos);
+}
+
+TEST(IpDetail, DefaultHostForDevicesWithoutDetails)
+{
+    const std::string old = Fixture("ip_earlier_device.ini");
+    {
+        SCOPED_TRACE("no file: created with the default Host");
+        FakeFiles fs;
+        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni, false), DetailSaveResult::Saved);
+        EXPECT_EQ(IniFile::Parse(fs.files[kIni]).ReadString("IPPBX", "Host", ""), kDefaultHost);
+    }
+    {
+        SCOPED_TRACE("blank Host filled, the other keys kept");
+        FakeFiles fs;
+        IniFile ini = IniFile::Parse(old);
+        ini.WriteString("IPPBX", "Host", "  ");
+        fs.files[kIni] = ini.Serialize();
+        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni, true), DetailSaveResult::Saved);
+        const IniFile after = IniFile::Parse(fs.files[kIni]);
+        EXPECT_EQ(after.ReadString("IPPBX", "Host", ""), kDefaultHost);
+        EXPECT_EQ(after.ReadString("Vendor", "Timeout", ""), "30");
+    }
+    {
+        SCOPED_TRACE("a Host that is set stays, byte for byte");
+        FakeFiles fs;
+        fs.files[kIni] = old;
+        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni, true), DetailSaveResult::Saved);
+        EXPECT_EQ(fs.files[kIni], old);
+    }
+    {
+        SCOPED_TRACE("an existing file that cannot be read is not replaced");
+        FakeFiles fs;
+        fs.files[kIni] = old;
+        fs.failRead = true;
+        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni, true), DetailSaveResult::Unreadable);
+        EXPECT_EQ(fs.files[kIni], old);
+    }
 }
 
 TEST(IpDetail, EnterMovesToTheNextControlThatTakesTheFocus)

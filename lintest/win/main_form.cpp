@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "file_store.h"
+#include "ip_detail.h"
 #include "message_box.h"
 #include "set_ippbx.h"
 #include "sjis.h"
@@ -771,10 +772,9 @@ void TMainForm::EnsureDefaultHost()
 {
     TWaitCursor wait;
     Win32FileOps files;
-    IniFile ini = LoadIniFile(files, Ctx.Telport3ipIniPath());
-    if (sjis_ini::TrimBlanks(ini.ReadString("IPPBX", "Host", "")).empty())
-        ini.WriteString("IPPBX", "Host", kDefaultHost);
-    SaveIniFile(files, Ctx.Telport3ipIniPath(), ini);
+    // An existing file that cannot be read is kept: writing only Host would drop the
+    // settings it holds. The open that follows reports what the library makes of it.
+    EnsureDefaultHostSetting(files, Ctx.Telport3ipIniPath(), FileExists(Ctx.Telport3ipIniPath()));
 }
 
 void TMainForm::ShowSettingsSummary()

@@ -31,6 +31,34 @@ tp_wine_prefix() {
     "$WINE64" wineboot -i >/dev/null 2>&1 || true
     "$WINESERVER" -w
   fi
+  tp_wine_fonts
+}
+
+# The tool's font "ＭＳ Ｐゴシック" is the IPA P Gothic font here (same metrics family),
+# so screenshots show the real glyphs. In a prefix of a non-Japanese locale, also the
+# font link Windows has built in: the system font falls back to a Japanese font, as on
+# an English Windows. Done once per prefix (marker file).
+tp_wine_fonts() {
+  local marker="$WINEPREFIX/.tp-fonts"
+  [ -f "$marker" ] && return 0
+  local reg="$WINEPREFIX/tp-fonts.reg"
+  {
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    printf '"ＭＳ Ｐゴシック"="IPAPGothic"\r\n"ＭＳ ゴシック"="IPAGothic"\r\n"MS PGothic"="IPAPGothic"\r\n\r\n'
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n'
+    local face
+    for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
+      # REG_MULTI_SZ "ipagp.ttf,IPAPGothic" as UTF-16LE hex
+      printf '"%s"=hex(7):%s\r\n' "$face" \
+        "$(printf 'ipagp.ttf,IPAPGothic\0\0' | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//')"
+    done
+  } | iconv -f UTF-8 -t UTF-16 > "$reg"
+  if "$WINE64" regedit /S "$reg" >/dev/null 2>&1; then
+    "$WINESERVER" -w
+    touch "$marker"
+  fi
+  rm -f "$reg"
 }
 
 tp_wine_server() {

@@ -37,15 +37,15 @@ const IpKind kKinds[] = {
 
 bool ParseMessage(std::string_view text, uint32_t &message)
 {
-    text = lintest::TrimBlanks(text);
-    const std::string upper = lintest::SjisUpper(text);
+    text = sjis_ini::TrimBlanks(text);
+    const std::string upper = sjis_ini::SjisUpper(text);
     if (upper == "CALLER")
         message = WM_CALLERNUMBER;
     else if (upper == "ERROR")
         message = WM_LINEERROR;
     else if (upper == "INFO")
         message = WM_LINEINFO;
-    else if (auto n = lintest::ParseIniInteger(text))
+    else if (auto n = sjis_ini::ParseIniInteger(text))
         message = static_cast<uint32_t>(*n);
     else
         return false;
@@ -58,27 +58,27 @@ bool ParseScriptStep(std::string_view value, ScriptStep &step)
 {
     std::string_view fields[3];
     for (auto &field : fields) {
-        const std::size_t comma = lintest::SjisFind(value, ',');
+        const std::size_t comma = sjis_ini::SjisFind(value, ',');
         if (comma == std::string_view::npos)
             return false;
         field = value.substr(0, comma);
         value.remove_prefix(comma + 1);
     }
-    const auto delay = lintest::ParseIniInteger(fields[0]);
-    const auto code = lintest::ParseIniInteger(fields[2]);
+    const auto delay = sjis_ini::ParseIniInteger(fields[0]);
+    const auto code = sjis_ini::ParseIniInteger(fields[2]);
     ScriptStep s;
     if (!delay || *delay < 0 || !code || !ParseMessage(fields[1], s.message))
         return false;
     s.delayMs = static_cast<uint32_t>(*delay);
     s.code = *code;
-    s.text = std::string(lintest::TrimBlanks(value));
+    s.text = std::string(sjis_ini::TrimBlanks(value));
     step = s;
     return true;
 }
 
 SimConfig ParseSimConfig(std::string_view bytes)
 {
-    const lintest::IniFile ini = lintest::IniFile::Parse(bytes);
+    const sjis_ini::IniFile ini = sjis_ini::IniFile::Parse(bytes);
     SimConfig config;
     config.version = static_cast<uint32_t>(
         ini.ReadInteger("Simulator", "Version", static_cast<int32_t>(kDefaultVersion)));

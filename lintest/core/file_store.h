@@ -12,6 +12,8 @@
 
 namespace lintest {
 
+using sjis_ini::IniFile;
+
 class FileOps {
 public:
     virtual ~FileOps() = default;

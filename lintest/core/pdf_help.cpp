@@ -26,7 +26,7 @@ std::wstring Trimmed(const std::wstring &s)
 
 } // namespace
 
-int32_t HelpRequestContext(int32_t helpContext) { return helpContext == kHelpFirstPage ? 0 : helpContext; }
+int32_t HelpRequestContext(int32_t helpContext) { return helpContext == kHelpContextGuideStart ? 0 : helpContext; }
 
 int32_t ContextPage(int32_t context, bool usePageOffset, int32_t pageOffset)
 {

@@ -26,6 +26,12 @@ ScreenPoint CentreOver(const ScreenRect &owner, const ScreenRect &box);
 // any other mode: (x, y).
 std::optional<ScreenPoint> BoxPosition(int mode, const ScreenRect &owner, const ScreenRect &box, long x, long y);
 
+// Where a dialog of width w and height h goes: centred in the work area without a
+// parent; with one, centred over it, then moved inside the area (left or top below 0
+// become 0; a right or bottom edge past the area's is moved back to it). Halves
+// truncate toward zero.
+ScreenPoint DialogPosition(const ScreenRect &workArea, const std::optional<ScreenRect> &parent, long w, long h);
+
 } // namespace lintest
 
 #endif

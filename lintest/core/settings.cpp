@@ -6,6 +6,8 @@
 
 namespace lintest {
 
+using sjis_ini::SjisCharCount;
+
 namespace {
 using S = LintestSettings;
 constexpr SettingRow kRows[] = {

@@ -11,6 +11,8 @@
 
 namespace lintest {
 
+using sjis_ini::IniFile;
+
 // The settings in memory carry the key names of the file.
 struct LintestSettings {
     int32_t UseType = 0;   // 0 analog/INS64 line, 1 optical (IP) line, 2 not used

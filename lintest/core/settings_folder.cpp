@@ -4,6 +4,8 @@
 
 namespace lintest {
 
+using sjis_ini::TrimBlanks;
+
 std::wstring WithTrailingBackslash(const std::wstring &path)
 {
     if (!path.empty() && path.back() == L'\\')

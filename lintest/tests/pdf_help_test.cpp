@@ -186,7 +186,7 @@ TEST(PdfHelpRequest, ReaderNotRunningIsStartedThenDriven)
     PdfViewer viewer(system);
     SetUpAsMainWindow(viewer, system);
     system.log.clear();
-    EXPECT_TRUE(viewer.AppHelp(kHelpIpDetail));
+    EXPECT_TRUE(viewer.AppHelp(kHelpContextIpDetail));
     std::vector<std::wstring> expected = {
         L"start C:\\Reader\\AcroRd32.exe /a \"page=19\" \"C:\\Tool\\操作ガイド.pdf\" in C:\\Reader\\",
         L"begin acroviewR11|Control",
@@ -201,7 +201,7 @@ TEST(PdfHelpRequest, ReaderNotRunningIsStartedThenDriven)
 
     // Running now: the next request does not start it again; the Help menu's page 0.
     system.log.clear();
-    EXPECT_TRUE(viewer.AppHelp(kHelpFirstPage));
+    EXPECT_TRUE(viewer.AppHelp(kHelpContextGuideStart));
     ASSERT_EQ(system.log.size(), 4u);
     EXPECT_EQ(system.log[1],
               L"execute [DocOpen(\"C:\\Tool\\操作ガイド.pdf\")][DocGoTo(\"C:\\Tool\\操作ガイド.pdf\", 0)] 10000");
@@ -245,7 +245,7 @@ TEST(PdfHelpRequest, FailuresEndWithTheirStatus)
         SetUpAsMainWindow(viewer, system);
         system.guideExists = true; // a guide that appears later stays missing for the run
         system.log.clear();
-        EXPECT_TRUE(viewer.AppHelp(kHelpSelectPage));
+        EXPECT_TRUE(viewer.AppHelp(kHelpContextSelectPage));
         EXPECT_EQ(viewer.FStatus, c.status);
         EXPECT_EQ(viewer.FErrorText, c.error);
         EXPECT_LE(system.connects, c.maxConnects);
@@ -265,7 +265,7 @@ TEST(PdfHelpRequest, BoundIsTenSecondsOfAttempts)
     system.sleepExtra = 20;
     PdfViewer viewer(system);
     SetUpAsMainWindow(viewer, system);
-    viewer.AppHelp(kHelpCallTestPage);
+    viewer.AppHelp(kHelpContextCallTestPage);
     EXPECT_EQ(viewer.FStatus, 302);
     // 520 ms per attempt: the 20th attempt is at 9880 ms, the 21st at 10400 ms ends it.
     EXPECT_EQ(system.connects, 21);

@@ -42,4 +42,26 @@ TEST(Placement, Modes)
     }
 }
 
+TEST(Placement, DialogOverItsParentInsideTheWorkArea)
+{
+    const ScreenRect area{0, 0, 1024, 738};
+    struct Case {
+        const char *name;
+        std::optional<ScreenRect> parent;
+        ScreenPoint expected;
+    };
+    const Case cases[] = {
+        {"no parent: centred in the area", std::nullopt, {(1024 - 301) / 2, (738 - 201) / 2}},
+        {"centred over the parent", ScreenRect{100, 100, 585, 600}, {100 + (485 - 301) / 2, 100 + (500 - 201) / 2}},
+        {"parent near the top left: clamped to 0", ScreenRect{-200, -150, 0, 0}, {0, 0}},
+        {"parent near the bottom right: moved back inside", ScreenRect{900, 700, 1100, 800}, {1024 - 301, 738 - 201}},
+        {"a place of -1 becomes 0", ScreenRect{-1, -1, 300, 200}, {0, 0}},
+        {"halves truncate toward zero", ScreenRect{10, 10, 320, 220}, {10 + (310 - 301) / 2, 10 + (210 - 201) / 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DialogPosition(area, c.parent, 301, 201), c.expected);
+    }
+}
+
 } // namespace

@@ -5,12 +5,6 @@
 
 namespace lintest {
 
-TApplication Application;
-std::wstring ToolFolder;
-std::wstring SettingsFolder;
-HANDLE InstanceMutex = nullptr;
-LintestSettings Settings;
-bool ReceiveEnabled = false;
 const wchar_t kInstanceName[] = L"Kovato.Torikamo.Lintest.Instance";
 
 namespace {
@@ -36,13 +30,19 @@ const wchar_t kAppClass[] = L"TApplication";
 
 LRESULT CALLBACK AppWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrW(wnd, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams));
+    auto *app = reinterpret_cast<TApplication *>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    if (!app)
+        return DefWindowProcW(wnd, msg, wParam, lParam);
     switch (msg) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE)
             PostMessageW(wnd, WM_APP_RAISEMAIN, 0, 0);
         break;
     case WM_APP_RAISEMAIN: {
-        HWND main = Application.MainForm;
+        HWND main = app->MainForm;
         if (!main || !IsWindow(main) || !IsWindowVisible(main))
             return 0;
         if (IsIconic(main))
@@ -53,8 +53,8 @@ LRESULT CALLBACK AppWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_CLOSE:
         // Closing the application closes the main window, as a request.
-        if (Application.MainForm)
-            PostMessageW(Application.MainForm, WM_CLOSE, 0, 0);
+        if (app->MainForm)
+            PostMessageW(app->MainForm, WM_CLOSE, 0, 0);
         return 0;
     }
     return DefWindowProcW(wnd, msg, wParam, lParam);
@@ -75,7 +75,7 @@ bool TApplication::CreateHandle(HINSTANCE instance)
     wc.lpszClassName = kAppClass;
     RegisterClassExW(&wc);
     Handle = CreateWindowExW(0, kAppClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-                             nullptr, nullptr, instance, nullptr);
+                             nullptr, nullptr, instance, this);
     return Handle != nullptr;
 }
 

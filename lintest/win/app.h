@@ -1,6 +1,7 @@
 // The application object of the tool, in plain Win32: a hidden top-level window that
 // stands for the running program (other copies find it by its window property), the
-// program's title and hint timing, and the program-wide state of the tool.
+// program's title and hint timing; and the tool's context, the state that start-up
+// finds and every window of the tool shares, handed to each window explicitly.
 //
 // How the steps of the application object map onto plain Win32:
 // - the application window is a hidden, zero-size popup of class "TApplication";
@@ -22,13 +23,12 @@
 
 namespace lintest {
 
-struct TApplication {
-    HINSTANCE Instance = nullptr;
-    HWND Handle = nullptr;   // the hidden application window
-    HWND MainForm = nullptr; // the main window, once created
-    UINT HintPause = 0;      // ms before a hint shows
-    UINT HintShortPause = 0; // ms between hints when moving from control to control
-    UINT HintHidePause = 0;  // ms a hint stays
+class TApplication {
+public:
+    TApplication() = default;
+    ~TApplication() { DestroyHandle(); }
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
 
     // Creates the hidden application window (before anything else of the program).
     bool CreateHandle(HINSTANCE instance);
@@ -37,17 +37,32 @@ struct TApplication {
     // MessageBoxW owned by the application window, other windows of the tool
     // disabled meanwhile; the active window and the focus are restored afterwards.
     int ShowMessageBox(const std::wstring &text, const std::wstring &caption, UINT flags);
+
+    HINSTANCE Instance = nullptr;
+    HWND Handle = nullptr;   // the hidden application window
+    HWND MainForm = nullptr; // the main window, once created
+    UINT HintPause = 0;      // ms before a hint shows
+    UINT HintShortPause = 0; // ms between hints when moving from control to control
+    UINT HintHidePause = 0;  // ms a hint stays
 };
 
-extern TApplication Application;
+// What a window of the tool works with, besides its own state: the application
+// object, the two folders, the settings in memory and the notification gate. Owned
+// by the program's entry (or by a test), alive for the whole run.
+struct TToolContext {
+    explicit TToolContext(TApplication &app) : App(app) {}
+    TApplication &App;
+    std::wstring ToolFolder;     // folder of the program file, trailing backslash
+    std::wstring SettingsFolder; // folder of "Lintest.ini" and "Telport3ip.ini"
+    LintestSettings Settings;    // UseType, Adapter, Port, DLL, ipDLL and the flags
+    bool ReceiveEnabled = false; // the main window takes the library's notifications
 
-// Program-wide state, alive for the whole run.
-extern std::wstring ToolFolder;     // folder of the program file, trailing backslash
-extern std::wstring SettingsFolder; // folder of "Lintest.ini" and "Telport3ip.ini"
-extern HANDLE InstanceMutex;
-extern LintestSettings Settings;    // UseType, Adapter, Port, DLL, ipDLL and the flags
-extern bool ReceiveEnabled;
-extern const bool IsWin9x;          // Windows 95/98 (not Me, not NT)
+    std::wstring LintestIniPath() const { return SettingsFolder + L"Lintest.ini"; }
+    std::wstring Telport3ipIniPath() const { return SettingsFolder + L"Telport3ip.ini"; }
+};
+
+// Windows 95/98 (not Me, not NT); fixed when the program loads.
+extern const bool IsWin9x;
 
 // The fixed name of the single-instance mutex and of the window property on the
 // application window.

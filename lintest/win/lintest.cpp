@@ -27,13 +27,15 @@ void NarrowDllSearchPath()
         setDllDirectory(L"");
 }
 
-int RunMessageLoop()
+int RunMessageLoop(HWND mainForm)
 {
     MSG msg;
     BOOL got;
     while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
         if (got == -1)
             break;
+        if (TMainForm::PreTranslate(mainForm, msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -47,11 +49,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     NarrowDllSearchPath();
     // The application object exists before anything else, as its window owns the
     // message boxes from the first step on.
+    TApplication Application;
     Application.CreateHandle(instance);
 
-    if (CheckPreviousInstance(kInstanceName, true)) {
-        AppMessageBox(kAlreadyRunningText, MB_OK | MB_ICONINFORMATION);
-        Application.DestroyHandle();
+    HANDLE instanceMutex = nullptr;
+    if (CheckPreviousInstance(kInstanceName, true, instanceMutex)) {
+        AppMessageBox(Application, kAlreadyRunningText, MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     SetPropW(Application.Handle, kInstanceName, reinterpret_cast<HANDLE>(1));
@@ -66,23 +69,24 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 
     int exitCode = 0;
     try {
-        ToolFolder = ProgramFolder();
-        SettingsFolder = FindSettingsFolder();
+        TToolContext context(Application);
+        context.ToolFolder = ProgramFolder();
+        context.SettingsFolder = FindSettingsFolder(context.ToolFolder);
         {
             Win32FileOps files;
-            ReadSettings(LoadIniFile(files, SettingsFolder + L"Lintest.ini"), kStartupKeys, Settings);
+            ReadSettings(LoadIniFile(files, context.LintestIniPath()), kStartupKeys, context.Settings);
         }
-        ReceiveEnabled = false;
-        Application.MainForm = TMainForm::Create(instance);
+        context.ReceiveEnabled = false;
+        Application.MainForm = TMainForm::Create(context);
         ShowWindow(Application.Handle, SW_HIDE);
         if (Application.MainForm)
-            exitCode = RunMessageLoop();
+            exitCode = RunMessageLoop(Application.MainForm);
     } catch (...) {
         exitCode = 1;
     }
     RemovePropW(Application.Handle, kInstanceName);
-    CloseHandle(InstanceMutex);
-    InstanceMutex = nullptr;
+    if (instanceMutex)
+        CloseHandle(instanceMutex);
     Application.DestroyHandle();
     return exitCode;
 }

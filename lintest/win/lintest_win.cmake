@@ -2,14 +2,17 @@
 # tests drive the same code in-process.
 add_library(lintest_win STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_help_win.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/set_ippbx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_folder_win.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/task_modal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/telport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_convert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ver_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win_files.cpp
 )
 target_include_directories(lintest_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -1,21 +1,68 @@
 #include "main_form.h"
 
-#include "app.h"
+#include "file_store.h"
 #include "message_box.h"
+#include "set_ippbx.h"
+#include "sjis.h"
+#include "text_convert.h"
 #include "texts.h"
+#include "ver_info.h"
 #include "win_files.h"
 
 namespace lintest {
 
 namespace {
+
 const wchar_t kMainClass[] = L"TMainForm";
 constexpr int kClientWidth = 479, kClientHeight = 471;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_APPWINDOW; // own taskbar button; the application window has none
+// Its own taskbar button (the application window has none); tabbing into the pages.
+constexpr DWORD kExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+// The pages lie inside the page control with a margin of 4 pixels.
+constexpr int kSheetX = 4, kSheetY = 4, kSheetW = 458, kSheetH = 407;
+
+std::string CopyNotifyText(LPARAM lParam)
+{
+    const auto *data = reinterpret_cast<const TNotifyData *>(lParam);
+    if (!data || !data->Text || data->Length <= 0)
+        return std::string();
+    // Length bytes as the record says, but never past the text's terminating zero.
+    return std::string(data->Text, strnlen(data->Text, static_cast<size_t>(data->Length)));
+}
+
+std::wstring TrimmedName(const char (&name)[50])
+{
+    return FromSjis(sjis_ini::TrimBlanks(std::string_view(name, strnlen(name, sizeof name))));
+}
+
+std::vector<KindInfo> KindInfos(const TTelportDLL &dll)
+{
+    std::vector<KindInfo> kinds;
+    for (const TKindRecord &k : dll.Kinds)
+        kinds.push_back({std::string(k.Name, strnlen(k.Name, sizeof k.Name)), k.TypeCode, k.USBFlag});
+    return kinds;
+}
+
+// Delivers messages sent to this thread (the library's notifications) while it waits.
+void WaitDeliveringSent(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    for (DWORD elapsed = 0; elapsed < ms; elapsed = GetTickCount() - start) {
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_SENDMESSAGE) == WAIT_OBJECT_0) {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+}
+
 } // namespace
 
-HWND TMainForm::Create(HINSTANCE instance)
+HWND TMainForm::Create(TToolContext &ctx)
 {
+    HINSTANCE instance = ctx.App.Instance ? ctx.App.Instance : GetModuleHandleW(nullptr);
+    RegisterControlClasses(instance);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WndProc;
@@ -26,22 +73,30 @@ HWND TMainForm::Create(HINSTANCE instance)
     wc.lpszClassName = kMainClass;
     RegisterClassExW(&wc);
     RECT r = {0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&r, kStyle, FALSE, kExStyle);
+    AdjustWindowRectEx(&r, kStyle, TRUE, kExStyle);
     const int w = r.right - r.left, h = r.bottom - r.top;
     // Centred on the screen when first shown; no owner window.
     const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-    HWND wnd = CreateWindowExW(kExStyle, kMainClass, kToolCaption, kStyle, x, y, w, h, nullptr, nullptr, instance,
-                               nullptr);
-    if (wnd)
-        PostMessageW(wnd, WM_STARTUP, 0, 0);
-    return wnd;
+    return CreateWindowExW(kExStyle, kMainClass, kToolCaption, kStyle, x, y, w, h, nullptr, nullptr, instance, &ctx);
+}
+
+bool TMainForm::PreTranslate(HWND mainForm, MSG &msg)
+{
+    if (!mainForm || !IsWindow(mainForm) || (msg.hwnd != mainForm && !IsChild(mainForm, msg.hwnd)))
+        return false;
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1) {
+        PostMessageW(mainForm, WM_HELP, 0, 0);
+        return true;
+    }
+    return IsDialogMessageW(mainForm, &msg) != 0;
 }
 
 LRESULT CALLBACK TMainForm::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     TMainForm *form = reinterpret_cast<TMainForm *>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
     if (msg == WM_NCCREATE) {
-        form = new TMainForm(wnd);
+        auto *ctx = static_cast<TToolContext *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
+        form = new TMainForm(wnd, *ctx);
         SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
     if (!form)
@@ -63,11 +118,55 @@ LRESULT CALLBACK TMainForm::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lP
 LRESULT TMainForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
+    case WM_CREATE:
+        CreateControls();
+        FormCreate();
+        return 0;
     case WM_STARTUP:
         WMStartup();
         return 0;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_CALLERNUMBER:
+        WMCallerNumber(lParam);
+        return 0;
+    case WM_LINEERROR:
+        WMLineError(lParam);
+        return 0;
+    case WM_LINEINFO:
+        WMLineInfo(lParam);
+        return 0;
+    case WM_SHOWNUMBER:
+        WMShowNumber();
+        return 0;
+    case WM_SHOWERROR:
+        WMShowError();
+        return 0;
+    case WM_SHOWINFO:
+        WMShowInfo();
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        return reinterpret_cast<LRESULT>(CtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+    case WM_HELP:
+        // From a dialog of the tool the request carries the dialog's context; F1 on
+        // this window asks for the page shown.
+        if (GuideViewer)
+            GuideViewer->AppHelp(HelpRequestContext(reinterpret_cast<const HELPINFO *>(lParam), State.HelpContext));
+        return TRUE;
+    case WM_ACTIVATE:
+        if (WMActivate(wParam))
+            return 0;
+        break;
+    case WM_SETCURSOR:
+        WMSetCursor(wParam, lParam);
+        break;
     case WM_CLOSE:
-        DestroyWindow(Handle);
+        if (FormCloseQuery()) {
+            FormClose();
+            DestroyWindow(Handle);
+        }
         return 0;
     case WM_DESTROY:
         FormDestroy();
@@ -77,11 +176,162 @@ LRESULT TMainForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(Handle, msg, wParam, lParam);
 }
 
+void TMainForm::OnCommand(int id, int code)
+{
+    switch (id) {
+    case idbtnNext:
+        if (code == BN_CLICKED)
+            btnNextClick();
+        break;
+    case idbtnPrior:
+        if (code == BN_CLICKED)
+            btnPriorClick();
+        break;
+    case idbtnClose:
+    case IDCANCEL: // Esc presses "閉じる(&C)"
+    case idmmExit:
+        btnCloseClick();
+        break;
+    case idbtnDetail:
+        if (code == BN_CLICKED)
+            btnDetailClick();
+        break;
+    case idrbNormal:
+    case idrbIPPBX:
+        if (code == BN_CLICKED)
+            rbStateClick(id == idrbNormal ? 0 : 1);
+        break;
+    case idcbxnmlAdapter:
+    case idcbxPBXAdapter:
+        if (code == CBN_SELCHANGE)
+            cbxAdapterClick();
+        break;
+    case idmmiGuide:
+        mmiGuideClick();
+        break;
+    case idmmiVersion:
+        mmiVersionClick();
+        break;
+    }
+}
+
+// The controls of the design, at its pixel places.
+void TMainForm::CreateControls()
+{
+    HFONT f = FormFont.Handle();
+    SendMessageW(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+
+    mmMain = CreateMenu();
+    HMENU mmFile = CreatePopupMenu(), mmHelp = CreatePopupMenu();
+    AppendMenuW(mmFile, MF_STRING, idmmExit, L"終了(&X)");
+    AppendMenuW(mmHelp, MF_STRING, idmmiGuide, L"操作ガイド(&H）");
+    AppendMenuW(mmHelp, MF_STRING, idmmiVersion, L"バージョン情報(&A)");
+    AppendMenuW(mmMain, MF_POPUP, reinterpret_cast<UINT_PTR>(mmFile), L"ファイル(&F)");
+    AppendMenuW(mmMain, MF_POPUP, reinterpret_cast<UINT_PTR>(mmHelp), L"ヘルプ(&H)");
+    SetMenu(Handle, mmMain);
+
+    C.pgctlLintest = CreatePanel(Handle, idpgctlLintest, 4, 4, 466, 415);
+    C.tabstEnv = CreatePanel(C.pgctlLintest, idtabstEnv, kSheetX, kSheetY, kSheetW, kSheetH);
+    C.tabstRecvTel = CreatePanel(C.pgctlLintest, idtabstRecvTel, kSheetX, kSheetY, kSheetW, kSheetH);
+    ShowWindow(C.tabstRecvTel, SW_HIDE);
+    C.bvlLine = CreateBevelLine(Handle, idbvlLine, 8, 424, 462, 5);
+    C.btnPrior = CreateButton(Handle, idbtnPrior, L"戻る(&P)", 225, 436, 76, 25, f);
+    C.btnNext = CreateButton(Handle, idbtnNext, L"次へ(&N)", 306, 436, 76, 25, f);
+    C.btnClose = CreateButton(Handle, idbtnClose, L"閉じる(&C)", 388, 436, 76, 25, f);
+    C.lblTelport3 = CreateLabel(Handle, idlblTelport3, L"Telport3.dll Version", 17, 433, f);
+    C.lblTelportVersion = CreateLabel(Handle, idlblTelportVersion, L":  0.0.0.0 (0)", 142, 433, f, 120, 14);
+    C.lblTelport3ip = CreateLabel(Handle, idlblTelport3ip, L"Telport3ip.dll Version", 17, 451, f);
+    C.lblTelportIPVersion = CreateLabel(Handle, idlblTelportIPVersion, L":  0.0.0.0 (0)", 142, 451, f, 120, 14);
+    for (HWND hidden : {C.lblTelport3, C.lblTelportVersion, C.lblTelport3ip, C.lblTelportIPVersion})
+        ShowWindow(hidden, SW_HIDE);
+
+    // Page 1: "１.　対応機器の指定".
+    HWND p1 = C.tabstEnv;
+    C.lblMsg1 = CreateLabel(p1, idlblMsg1, L"１.　対応機器の指定", 11, 6, f);
+    C.lblMsg1_1 = CreateLabel(p1, idlblMsg1_1, L"ご利用の環境に合わせて対応機器を指定してください。", 26, 35, f);
+    C.lblMsg1_2 = CreateLabel(p1, idlblMsg1_2, L"指定が完了したら「次へ」ボタンをクリックしてください。", 26, 55, f);
+    C.Label3 = CreateLabel(p1, idLabel3,
+                           L"詳しい使い方はキーボードの「F1」キーを押すと開く操作ガイドをご参照ください。", 26, 75, f);
+    C.gbxAdapter = CreateGroupBox(p1, idgbxAdapter, L"対応機器設定", 11, 112, 445, 135, f);
+    C.lblstate = CreateLabel(C.gbxAdapter, idlblstate, L"対応機器", 19, 25, f);
+    C.rbNormal = CreateRadio(C.gbxAdapter, idrbNormal, L"アナログ/INS64回線", 78, 20, 135, 21, f, true);
+    C.rbIPPBX = CreateRadio(C.gbxAdapter, idrbIPPBX, L"光回線", 214, 20, 67, 21, f, false);
+    SendMessageW(C.rbNormal, BM_SETCHECK, BST_CHECKED, 0); // selected in the design
+    C.pnlNormal = CreatePanel(C.gbxAdapter, idpnlNormal, 0, 42, 445, 90);
+    C.cbxnmlAdapter = CreateDropDownList(C.pnlNormal, idcbxnmlAdapter, 78, 4, 334, 20, f);
+    C.lblPort = CreateLabel(C.pnlNormal, idlblPort, L"ポート", 36, 33, f);
+    C.cbxPort = CreateDropDownList(C.pnlNormal, idcbxPort, 78, 30, 99, 20, f, 11);
+    C.pnlIPPBX = CreatePanel(C.gbxAdapter, idpnlIPPBX, 0, 42, 445, 90);
+    C.cbxPBXAdapter = CreateDropDownList(C.pnlIPPBX, idcbxPBXAdapter, 78, 4, 334, 20, f);
+    C.btnDetail = CreateButton(C.pnlIPPBX, idbtnDetail, L"詳細設定(&D)", 78, 30, 99, 25, f);
+    C.lblIPPBX = CreateLabel(C.pnlIPPBX, idlblIPPBX, L"※詳細設定を行う必要があります", 78, 64, f);
+    ShowWindow(C.pnlIPPBX, SW_HIDE);
+
+    // Page 2: "２.　電話番号の取得確認".
+    HWND p2 = C.tabstRecvTel;
+    C.lblMsg2 = CreateLabel(p2, idlblMsg2, L"２.　電話番号の取得確認", 10, 6, f);
+    C.lblMsg2_1 = CreateLabel(p2, idlblMsg2_1,
+                              L"電話がかかってきた際、電話番号取得に成功すると電話番号が表示されます。", 26, 35, f);
+    C.Label1 = CreateLabel(p2, idLabel1, L"設定内容を変更する場合は「戻る」をクリックしてください。", 26, 55, f);
+    C.gbxRecvState = CreateGroupBox(p2, idgbxRecvState, L"状態", 11, 112, 444, 88, f);
+    C.lnlRecvState_1 = CreateLabel(C.gbxRecvState, idlnlRecvState_1, L"状態：", 88, 25, f);
+    C.pnlRecvState = CreatePanel(C.gbxRecvState, idpnlRecvState, 128, 19, 201, 25, PNS_LOWERED | PNS_CAPTION, f);
+    C.RecvTelNo = CreateLabel(C.gbxRecvState, idRecvTelNo, L"取得した電話番号：", 20, 56, f);
+    C.pnlTelNo = CreatePanel(C.gbxRecvState, idpnlTelNo, 128, 50, 201, 25, PNS_LOWERED | PNS_CAPTION, f);
+    C.PaintBox1 = CreatePaintBox(C.pnlTelNo, idPaintBox1, 0, 1, 201, 23, NumberFont.Handle());
+    C.gbxSetState = CreateGroupBox(p2, idgbxSetState, L"現在の設定内容", 11, 217, 444, 185, f);
+    static const wchar_t *const captions[rowCount] = {L"回線：",       L"対応機器：", L"ポート：",
+                                                      L"IPアドレス：", L"内線番号：", L"パスワード：",
+                                                      L"対象番号：",   L"発信用内線："};
+    static const int rowsY[rowCount] = {23, 41, 60, 79, 98, 117, 136, 155};
+    for (int row = 0; row < rowCount; ++row) {
+        // Caption labels end at x 118 (right-aligned), value labels start at x 128.
+        HWND caption = CreateLabel(C.gbxSetState, idlblSetState_1 + row, captions[row], 0, rowsY[row], f);
+        RECT r;
+        GetWindowRect(caption, &r);
+        SetWindowPos(caption, nullptr, 118 - (r.right - r.left), rowsY[row], 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        C.SummaryCaption[row] = caption;
+        C.SummaryValue[row] = CreateLabel(C.gbxSetState, idlblSetState_2 + row, L"-", 128, rowsY[row], f, 300, 14);
+    }
+}
+
+void TMainForm::FormCreate()
+{
+    GuideViewer.reset(new TPDFHelp(Ctx.App, Handle));
+    GuideViewer->SetUp(Ctx.ToolFolder);
+    Hints.reset(new THints(Handle, Ctx.App));
+    PostMessageW(Handle, WM_STARTUP, 0, 0);
+}
+
+int TMainForm::Box(const std::wstring &text, UINT flags, int mode)
+{
+    return CenteredMessageBox(Ctx.App, Handle, text, kToolCaption, flags, mode, 0, 0);
+}
+
+int TMainForm::AppBox(const std::wstring &text, UINT flags) { return AppMessageBox(Ctx.App, text, MB_OK | flags); }
+
+uint32_t TMainForm::IpVersion() { return State.Telport3ipDLL ? State.Telport3ipDLL->GetVersion() : 0; }
+
+int32_t TMainForm::SelectedCode(HWND combo)
+{
+    const int index = ComboIndex(combo);
+    return index < 0 ? 0 : static_cast<int32_t>(ComboValue(combo, index));
+}
+
+const TKindRecord *TMainForm::SelectedAnalogKind()
+{
+    const int index = ComboIndex(C.cbxnmlAdapter);
+    if (!State.Telport3DLL || index < 0 || static_cast<size_t>(index) >= State.Telport3DLL->Kinds.size())
+        return nullptr;
+    return &State.Telport3DLL->Kinds[static_cast<size_t>(index)];
+}
+
 bool TMainForm::CheckToolFiles()
 {
     for (const wchar_t *name : {L"Telport3.dll", L"Telport3ip.dll", L"Telport3ip"}) {
-        if (!FileExists(ToolFolder + name)) {
-            CenteredMessageBox(Handle, MissingFileText(name), kToolCaption, MB_ICONERROR, 2, 0, 0);
+        if (!FileExists(Ctx.ToolFolder + name)) {
+            Box(MissingFileText(name), MB_ICONERROR, 2);
             return false;
         }
     }
@@ -90,9 +340,97 @@ bool TMainForm::CheckToolFiles()
 
 void TMainForm::LoadSettings()
 {
+    TWaitCursor wait;
     Win32FileOps files;
-    const IniFile ini = LoadIniFile(files, SettingsFolder + L"Lintest.ini");
-    ReadSettings(ini, kMainWindowKeys, Settings);
+    ReadSettings(LoadIniFile(files, Ctx.LintestIniPath()), kMainWindowKeys, Ctx.Settings);
+}
+
+void TMainForm::SaveSettings()
+{
+    // After a start-up that ended early the settings were never read nor the versions
+    // taken: writing then would replace the stored values with defaults.
+    if (!State.StartupDone)
+        return;
+    TWaitCursor wait;
+    Win32FileOps files;
+    IniFile ini = LoadIniFile(files, Ctx.LintestIniPath());
+    LintestSettings written = Ctx.Settings;
+    written.DLL = State.DllVersionText;
+    written.ipDLL = State.IpDllVersionText;
+    WriteSettings(ini, kMainWindowKeys, written);
+    SaveIniFile(files, Ctx.LintestIniPath(), ini);
+}
+
+bool TMainForm::BindLibraries()
+{
+    struct Binding {
+        std::unique_ptr<TTelportDLL> &slot;
+        uint8_t index;
+        const wchar_t *failure;
+    };
+    const Binding bindings[] = {{State.Telport3DLL, 0, kAnalogKindsFailedText},
+                                {State.Telport3ipDLL, 1, kOpticalKindsFailedText}};
+    for (const Binding &b : bindings) {
+        bool ok = false;
+        {
+            TWaitCursor wait;
+            std::wstring bindFailure;
+            b.slot = TTelportDLL::Create(Handle, Ctx.ToolFolder, b.index, bindFailure);
+            if (!b.slot) {
+                AppBox(bindFailure, MB_ICONERROR); // the binding's own message first
+            } else {
+                b.slot->SetExtendMode(false);
+                ok = b.slot->LoadKinds();
+            }
+        }
+        if (!ok) {
+            Box(b.failure, MB_ICONERROR, 2);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TMainForm::ReadLibraryVersions()
+{
+    const uint32_t ip = IpVersion();
+    State.DllVersionText = VersionText(State.Telport3DLL->GetVersion());
+    State.Telport3KindCount = static_cast<int>(State.Telport3DLL->Kinds.size());
+    State.IpDllVersionText = VersionText(ip);
+    State.Telport3ipKindCount = OpticalKindsShown(static_cast<int>(State.Telport3ipDLL->Kinds.size()), ip,
+                                                  Ctx.Settings.UseBelleBox, Ctx.Settings.UseOGW);
+}
+
+void TMainForm::ShowLibraryVersions()
+{
+    SetWindowTextW(C.lblTelportVersion,
+                   VersionLabelText(State.Telport3DLL->GetVersion(), State.Telport3KindCount).c_str());
+    SetWindowTextW(C.lblTelportIPVersion, VersionLabelText(IpVersion(), State.Telport3ipKindCount).c_str());
+}
+
+void TMainForm::FillDeviceLists()
+{
+    LintestSettings &s = Ctx.Settings;
+    const uint32_t ip = IpVersion();
+    const auto analog = AnalogDeviceItems(KindInfos(*State.Telport3DLL), ip);
+    SendMessageW(C.cbxnmlAdapter, CB_RESETCONTENT, 0, 0);
+    for (const DeviceItem &item : analog)
+        ComboAdd(C.cbxnmlAdapter, FromSjis(item.Text), item.Code);
+    ComboSelect(C.cbxnmlAdapter, AnalogStartIndex(analog, State.Telport3DLL->Kinds.size(), s.UseType, s.Adapter));
+
+    const auto optical = OpticalDeviceItems(KindInfos(*State.Telport3ipDLL), s.UseBelleBox, s.UseOGW);
+    SendMessageW(C.cbxPBXAdapter, CB_RESETCONTENT, 0, 0);
+    for (const DeviceItem &item : optical)
+        ComboAdd(C.cbxPBXAdapter, FromSjis(item.Text), item.Code);
+    ComboSelect(C.cbxPBXAdapter, OpticalStartIndex(optical, s.UseType, s.Adapter));
+}
+
+void TMainForm::FillPortList()
+{
+    SendMessageW(C.cbxPort, CB_RESETCONTENT, 0, 0);
+    for (const std::wstring &name : PortNames())
+        ComboAdd(C.cbxPort, name, 0);
+    ComboSelect(C.cbxPort, Ctx.Settings.UseType == 0 ? PortIndexByName(Ctx.Settings.Port) : 0);
 }
 
 void TMainForm::WMStartup()
@@ -101,47 +439,437 @@ void TMainForm::WMStartup()
         DestroyWindow(Handle); // ends the tool without the close question
         return;
     }
-    {
-        TWaitCursor wait;
-        LoadSettings();
+    LoadSettings();
+    LintestSettings &s = Ctx.Settings;
+    State.Detail = s.UseType == 1 ? TDetailRecord{true, s.Adapter} : TDetailRecord{false, 0};
+    if (!BindLibraries()) {
+        DestroyWindow(Handle);
+        return;
     }
-    struct Binding {
-        std::unique_ptr<TTelportDLL> &slot;
-        uint8_t index;
-        const wchar_t *failure;
-    };
-    const Binding bindings[] = {{Telport3DLL, 0, kAnalogKindsFailedText}, {Telport3ipDLL, 1, kOpticalKindsFailedText}};
-    for (const Binding &b : bindings) {
-        bool ok = false;
-        try {
-            TWaitCursor wait;
-            b.slot.reset(new TTelportDLL(Handle, b.index));
-            b.slot->SetExtendMode(false);
-            ok = b.slot->LoadKinds();
-        } catch (const ESilentAbort &) {
-            // The binding has shown its own message.
-        }
-        if (!ok) {
-            CenteredMessageBox(Handle, b.failure, kToolCaption, MB_ICONERROR, 2, 0, 0);
-            DestroyWindow(Handle);
-            return;
-        }
+    ReadLibraryVersions();
+    State.StartupDone = true;
+    if (NeedsVersionReset(s.UseType, State.DllVersionText, State.IpDllVersionText, s.DLL, s.ipDLL)) {
+        s.UseType = 0;
+        s.Adapter = 0;
+        s.Port = "COM1";
     }
+    FillDeviceLists();
+    if (s.UseType == 0 || s.UseType == 1)
+        cbxAdapterClick(); // the port list is still empty: only the detail button and notice change
+    FillPortList();
+    State.StartPortIndex = ComboIndex(C.cbxPort);
     ShowWindow(Handle, SW_SHOW);
+    FormShow();
     UpdateWindow(Handle);
-    ShowWindow(Application.Handle, SW_HIDE);
+}
+
+void TMainForm::FormShow()
+{
+    ShowWindow(Ctx.App.Handle, SW_HIDE);
+    ShowPage(false);
+    const int32_t useType = Ctx.Settings.UseType;
+    if (useType == 0 || useType == 1) {
+        SendMessageW(C.rbNormal, BM_SETCHECK, useType == 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(C.rbIPPBX, BM_SETCHECK, useType == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+        rbStateClick(useType);
+    }
+    ShowWindow(C.pnlNormal, useType == 0 ? SW_SHOW : SW_HIDE);
+    ShowWindow(C.pnlIPPBX, useType == 1 ? SW_SHOW : SW_HIDE);
+    ShowLibraryVersions();
+    for (HWND w : {C.gbxAdapter, C.pnlNormal, C.pnlIPPBX})
+        Hints->Set(w, L"対応機器を選択します");
+    Hints->Set(C.rbNormal, L"アナログ回線もしくはINS64回線に対応した機器を使用します");
+    Hints->Set(C.rbIPPBX, L"光回線に対応した機器を使用します");
+    Hints->Set(C.cbxnmlAdapter, L"使用するナンバーディスプレイアダプター\r\nもしくはターミナルアダプターを選択します");
+    Hints->Set(C.cbxPBXAdapter, L"使用する光回線対応機器を選択します");
+    Hints->Set(C.btnDetail, L"詳細設定画面を表示します");
+    Hints->Set(C.cbxPort, L"対応機器を接続しているポートを選択します");
+    SetFocus(C.btnNext);
+}
+
+void TMainForm::rbStateClick(int tag)
+{
+    if (tag == State.LineChoice)
+        return;
+    ShowWindow(C.pnlNormal, tag == 0 ? SW_SHOW : SW_HIDE);
+    ShowWindow(C.pnlIPPBX, tag == 1 ? SW_SHOW : SW_HIDE);
+    State.LineChoice = tag;
+}
+
+void TMainForm::SetDetailNeed(bool needed)
+{
+    EnableWindow(C.btnDetail, needed);
+    ShowWindow(C.lblIPPBX, needed ? SW_SHOW : SW_HIDE);
+}
+
+void TMainForm::cbxAdapterClick()
+{
+    const uint32_t ip = IpVersion();
+    const int32_t analogCode = SelectedCode(C.cbxnmlAdapter);
+    if (const auto notice = VeSwitchNotice(ip, analogCode)) {
+        Box(*notice, MB_ICONINFORMATION, 2);
+        ComboSelect(C.cbxnmlAdapter, 0);
+        SendMessageW(C.rbNormal, BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessageW(C.rbIPPBX, BM_SETCHECK, BST_CHECKED, 0);
+        rbStateClick(1);
+        int index = 0;
+        for (int i = 0; i < ComboCount(C.cbxPBXAdapter); ++i)
+            if (ComboValue(C.cbxPBXAdapter, i) == analogCode)
+                index = i; // the last of several
+        ComboSelect(C.cbxPBXAdapter, index);
+        SetDetailNeed(DetailNeeded(ip, SelectedCode(C.cbxPBXAdapter)));
+        return;
+    }
+    SetDetailNeed(DetailNeeded(ip, SelectedCode(C.cbxPBXAdapter)));
+    if (SendMessageW(C.rbNormal, BM_GETCHECK, 0, 0) != BST_CHECKED || ComboCount(C.cbxPort) == 0)
+        return;
+    if (const TKindRecord *kind = SelectedAnalogKind())
+        ComboSelect(C.cbxPort, PortAfterDeviceChange(kind->USBFlag, ComboIndex(C.cbxPort), State.StartPortIndex));
+}
+
+void TMainForm::btnDetailClick()
+{
+    TWaitCursor wait;
+    ShowSetIPPBXDetail(Ctx, Handle, ComboText(C.cbxPBXAdapter), SelectedCode(C.cbxPBXAdapter), State.Detail);
+}
+
+void TMainForm::btnCloseClick() { PostMessageW(Handle, WM_CLOSE, 0, 0); }
+
+void TMainForm::mmiGuideClick()
+{
+    if (GuideViewer)
+        GuideViewer->AppHelp(kHelpMenu);
+}
+
+void TMainForm::mmiVersionClick()
+{
+    Ctx.ReceiveEnabled = false;
+    ShowVersionInfo(Ctx, Handle);
+    if (State.SecondPage)
+        Ctx.ReceiveEnabled = true;
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    if (State.CloseAsked)
+        return false; // the question is up already
+    State.CloseAsked = true;
+    const bool switchedOff = State.SecondPage && Ctx.ReceiveEnabled;
+    if (switchedOff)
+        Ctx.ReceiveEnabled = false;
+    const bool yes = Box(kCloseQuestionText, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, 2) == IDYES;
+    if (!yes && switchedOff)
+        Ctx.ReceiveEnabled = true;
+    State.CloseAsked = false;
+    return yes;
+}
+
+void TMainForm::FormClose()
+{
+    TWaitCursor wait;
+    if (GuideViewer)
+        GuideViewer->CloseDocument();
 }
 
 void TMainForm::FormDestroy()
 {
-    if (Telport3DLL)
-        Telport3DLL->CloseLine();
-    if (Telport3ipDLL)
-        Telport3ipDLL->CloseLine();
-    Telport3DLL.reset();
-    Telport3ipDLL.reset();
-    if (Application.MainForm == Handle)
-        Application.MainForm = nullptr;
+    State.RecvQueue.clear();
+    State.RecvQueueCreated = false;
+    if (State.CurrentDLL)
+        State.CurrentDLL->CloseLine();
+    State.CurrentDLL = nullptr;
+    State.Telport3DLL.reset();
+    State.Telport3ipDLL.reset();
+    GuideViewer.reset();
+    SaveSettings();
+    Hints.reset();
+    if (Ctx.App.MainForm == Handle)
+        Ctx.App.MainForm = nullptr;
+}
+
+// The application's last active pop-up (a message box or dialog of the tool).
+static HWND LastActivePopup(HWND app, HWND main)
+{
+    HWND popup = app ? GetLastActivePopup(app) : nullptr;
+    if (!popup || popup == app)
+        popup = GetLastActivePopup(main);
+    return popup == main ? nullptr : popup;
+}
+
+bool TMainForm::WMActivate(WPARAM wParam)
+{
+    if (LOWORD(wParam) != WA_ACTIVE || IsWindowEnabled(Handle))
+        return false;
+    HWND popup = LastActivePopup(Ctx.App.Handle, Handle);
+    if (!popup)
+        return false;
+    SetForegroundWindow(popup);
+    return true;
+}
+
+void TMainForm::WMSetCursor(WPARAM wParam, LPARAM &lParam)
+{
+    const UINT mouse = HIWORD(lParam);
+    if (reinterpret_cast<HWND>(wParam) != Handle || static_cast<short>(LOWORD(lParam)) != HTERROR)
+        return;
+    if (mouse != WM_LBUTTONDOWN && mouse != WM_RBUTTONDOWN && mouse != WM_MBUTTONDOWN && mouse != WM_XBUTTONDOWN)
+        return;
+    if (HWND popup = LastActivePopup(Ctx.App.Handle, Handle)) {
+        SetForegroundWindow(popup);
+        SetWindowPos(Handle, popup, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    if (mouse == WM_LBUTTONDOWN)
+        lParam = MAKELPARAM(LOWORD(lParam), WM_RBUTTONDOWN); // no beep for the click
+}
+
+HBRUSH TMainForm::CtlColor(HDC dc, HWND control)
+{
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, control == C.lblIPPBX ? kRed : GetSysColor(COLOR_BTNTEXT));
+    return GetSysColorBrush(COLOR_BTNFACE);
+}
+
+// ---- "次へ", the second page and the notifications ----
+
+void TMainForm::ShowPage(bool second)
+{
+    State.SecondPage = second;
+    ShowWindow(C.tabstEnv, second ? SW_HIDE : SW_SHOW);
+    ShowWindow(C.tabstRecvTel, second ? SW_SHOW : SW_HIDE);
+    EnableWindow(C.btnPrior, second);
+    EnableWindow(C.btnNext, !second);
+    HWND focus = GetFocus();
+    if (!focus || !IsWindowVisible(focus) || !IsWindowEnabled(focus))
+        SetFocus(second ? C.btnPrior : C.btnNext);
+}
+
+void TMainForm::SetLineState(LineStateView state)
+{
+    const StatePanelLook look = StatePanel(state);
+    SetWindowTextW(C.pnlRecvState, look.Text);
+    SendMessageW(C.pnlRecvState, PNM_SETCOLOR, look.Colour, 0);
+}
+
+void TMainForm::btnNextClick()
+{
+    if (State.SecondPage)
+        return;
+    if (!ApplySettings())
+        return;
+    ShowSettingsSummary();
+    ShowPage(true);
+    SetLineState(LineStateView::Waiting);
+    SetWindowTextW(C.pnlTelNo, L"");
+    SetWindowTextW(C.PaintBox1, L""); // a new test starts without the number of the last one
+    InvalidateRect(C.PaintBox1, nullptr, TRUE);
+    {
+        TWaitCursor wait;
+        Win32FileOps files;
+        IniFile ini = LoadIniFile(files, Ctx.LintestIniPath());
+        WriteSettings(ini, {SettingKey::UseType, SettingKey::Adapter, SettingKey::Port}, Ctx.Settings);
+        SaveIniFile(files, Ctx.LintestIniPath(), ini);
+    }
+    State.RecvQueueCreated = true;
+    State.RecvQueue.clear();
+    State.HelpContext = kHelpSecondPage;
+    Ctx.ReceiveEnabled = true;
+}
+
+bool TMainForm::TestOpenPort(const std::wstring &name)
+{
+    HANDLE port = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(port);
+    return true;
+}
+
+bool TMainForm::ApplySettings()
+{
+    TWaitCursor wait;
+    LintestSettings &s = Ctx.Settings;
+    if (State.LineChoice == 0) {
+        const TKindRecord *kind = SelectedAnalogKind();
+        const int usbFlag = kind ? kind->USBFlag : 0;
+        switch (CheckAnalogPort(usbFlag, ComboIndex(C.cbxPort), State.StartPortIndex)) {
+        case PortCheck::RefuseNeedsCom:
+            AppBox(kNeedComPortText, MB_ICONINFORMATION);
+            ComboSelect(C.cbxPort, State.StartPortIndex);
+            SetFocus(C.cbxPort);
+            return false;
+        case PortCheck::RefuseNeedsUsb:
+            AppBox(kNeedUsbPortText, MB_ICONINFORMATION);
+            ComboSelect(C.cbxPort, kUsbPortIndex);
+            SetFocus(C.cbxPort);
+            return false;
+        case PortCheck::TestOpen: {
+            const bool opened = TestOpenPort(ComboText(C.cbxPort));
+            if (!opened) {
+                AppBox(kComPortUnusableText, MB_ICONINFORMATION);
+                SetFocus(C.cbxPort);
+            }
+            Sleep(500);
+            if (!opened)
+                return false;
+            break;
+        }
+        case PortCheck::Accept:
+            break;
+        }
+    } else if (State.LineChoice == 1) {
+        if (DetailMissing(IsWindowEnabled(C.btnDetail) != 0, State.Detail.DetailDone, State.Detail.DetailDevice,
+                          SelectedCode(C.cbxPBXAdapter))) {
+            Box(kDetailMissingText, MB_ICONINFORMATION, 0);
+            SetFocus(C.btnDetail);
+            return false;
+        }
+    }
+    if (Box(kConfirmSettingsText, MB_YESNO | MB_ICONQUESTION, 2) != IDYES)
+        return false;
+    if (State.LineChoice == 1 && !IsWindowEnabled(C.btnDetail))
+        EnsureDefaultHost();
+
+    s.UseType = State.LineChoice;
+    s.Adapter = s.UseType == 0   ? SelectedCode(C.cbxnmlAdapter)
+                : s.UseType == 1 ? SelectedCode(C.cbxPBXAdapter)
+                                 : (s.UseType == 2 ? 0 : s.Adapter);
+    if (s.UseType == 1)
+        State.CurrentDLL = State.Telport3ipDLL.get();
+    else if (s.UseType == 0)
+        State.CurrentDLL = State.Telport3DLL.get();
+
+    if (State.LineChoice != 2 && State.CurrentDLL) {
+        TTelportDLL &dll = *State.CurrentDLL;
+        dll.SetExtendMode(false);
+        dll.LoadKinds();
+        dll.SelectKind(s.Adapter);
+        dll.SetDeviceType(s.Adapter);
+        const std::wstring port = ComboText(C.cbxPort);
+        s.Port = ToSjis(port);
+        dll.SetPort(PortNumberOf(port));
+        if (dll.LineState != 0) {
+            if (ChooseOpenCall(s.NewFunc, s.DLL) == OpenCall::OpenLineEx)
+                dll.OpenLineEx(0, s.CTISet ? 1 : 0);
+            else
+                dll.OpenLine();
+        }
+        if (const auto failure = OpenFailureMessage(dll.LineState, TrimmedName(dll.SelectedKind.Name))) {
+            AppBox(failure->Text,
+                   failure->Icon == OpenFailure::Icon::Warning ? MB_ICONWARNING : static_cast<UINT>(MB_ICONERROR));
+            return false;
+        }
+    }
+    if (State.LineChoice == 1) {
+        Ctx.ReceiveEnabled = true;
+        WaitDeliveringSent(2000);
+        AppBox(kOpticalSettingsDoneText, MB_ICONINFORMATION);
+        Ctx.ReceiveEnabled = false;
+    } else {
+        AppBox(kSettingsDoneText, MB_ICONINFORMATION);
+    }
+    return true;
+}
+
+void TMainForm::EnsureDefaultHost()
+{
+    TWaitCursor wait;
+    Win32FileOps files;
+    IniFile ini = LoadIniFile(files, Ctx.Telport3ipIniPath());
+    if (sjis_ini::TrimBlanks(ini.ReadString("IPPBX", "Host", "")).empty())
+        ini.WriteString("IPPBX", "Host", kDefaultHost);
+    SaveIniFile(files, Ctx.Telport3ipIniPath(), ini);
+}
+
+void TMainForm::ShowSettingsSummary()
+{
+    IniFile ipIni;
+    if (State.LineChoice == 1) {
+        Win32FileOps files;
+        ipIni = LoadIniFile(files, Ctx.Telport3ipIniPath());
+    }
+    const SummaryRows rows =
+        SettingsSummary(State.LineChoice, ComboText(C.cbxnmlAdapter), ComboText(C.cbxPort),
+                        ComboText(C.cbxPBXAdapter), SelectedCode(C.cbxPBXAdapter), ipIni,
+                        [](std::string_view bytes) { return FromSjis(bytes); });
+    const std::wstring *values[rowCount] = {&rows.State, &rows.Adapter,  &rows.Port,  &rows.Host,
+                                            &rows.User,  &rows.Password, &rows.Telno, &rows.From};
+    for (int row = 0; row < rowCount; ++row)
+        SetWindowTextW(C.SummaryValue[row], values[row]->c_str());
+}
+
+void TMainForm::btnPriorClick()
+{
+    if (!State.SecondPage)
+        return;
+    Ctx.ReceiveEnabled = false;
+    if (State.CurrentDLL)
+        State.CurrentDLL->CloseLine();
+    AppBox(kReceiveStopsText, MB_ICONINFORMATION);
+    ShowPage(false);
+    State.HelpContext = kHelpFirstPage;
+}
+
+// The notification handlers run while the library's thread waits in SendMessage:
+// they copy, queue and post, nothing more.
+void TMainForm::WMCallerNumber(LPARAM lParam)
+{
+    if (!Ctx.ReceiveEnabled)
+        return;
+    State.RecvQueue.push_back(CopyNotifyText(lParam));
+    PostMessageW(Handle, WM_SHOWNUMBER, 0, 0);
+}
+
+void TMainForm::WMLineError(LPARAM lParam)
+{
+    if (!Ctx.ReceiveEnabled)
+        return;
+    const auto *data = reinterpret_cast<const TNotifyData *>(lParam);
+    State.LastErrorCode = data ? data->Code : 0;
+    State.LastErrorText = CopyNotifyText(lParam);
+    PostMessageW(Handle, WM_SHOWERROR, 0, 0);
+}
+
+void TMainForm::WMLineInfo(LPARAM lParam)
+{
+    if (!Ctx.ReceiveEnabled)
+        return;
+    const auto *data = reinterpret_cast<const TNotifyData *>(lParam);
+    State.LastInfoCode = data ? data->Code : 0;
+    State.LastInfoText = CopyNotifyText(lParam);
+    PostMessageW(Handle, WM_SHOWINFO, 0, 0);
+}
+
+void TMainForm::WMShowNumber()
+{
+    TWaitCursor wait;
+    if (State.RecvQueue.empty())
+        return;
+    if (sjis_ini::TrimBlanks(State.RecvQueue.front()).empty()) {
+        State.RecvQueue.pop_front();
+        return;
+    }
+    const std::string caller = State.RecvQueue.front();
+    State.RecvQueue.pop_front();
+    const std::wstring shown = FromSjis(ShownCallerText(caller));
+    SetWindowTextW(C.pnlTelNo, L"");
+    // Drawn over the number before at once; the box keeps it for every repaint.
+    SendMessageW(C.PaintBox1, PBM_DRAWOVER, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    SetLineState(LineStateView::NumberReceived);
+}
+
+void TMainForm::WMShowError()
+{
+    if (!LineErrorShown(State.LastErrorCode))
+        return;
+    Box(LineErrorMessage(State.LastErrorCode, FromSjis(State.LastErrorText)), MB_ICONERROR, 2);
+    SetLineState(LineStateView::Failed);
+}
+
+void TMainForm::WMShowInfo()
+{
+    Box(LineInfoMessage(State.LastInfoCode, FromSjis(State.LastInfoText)), MB_ICONINFORMATION, 2);
+    SetLineState(LineStateView::Waiting);
 }
 
 } // namespace lintest

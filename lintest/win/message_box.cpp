@@ -45,10 +45,11 @@ LRESULT CALLBACK PlaceBoxHook(int code, WPARAM wParam, LPARAM)
 
 // Brings the application window forward when a box is done.
 struct ForegroundOnExit {
+    HWND app;
     ~ForegroundOnExit()
     {
-        if (Application.Handle)
-            ForceForeground(Application.Handle);
+        if (app)
+            ForceForeground(app);
     }
 };
 
@@ -57,7 +58,7 @@ struct ForegroundOnExit {
 // the application comes to the foreground (members end in reverse order).
 class WindowStateGuard {
 public:
-    WindowStateGuard() = default;
+    explicit WindowStateGuard(HWND app) : foreground_{app} {}
     ~WindowStateGuard() { RemoveHook(); }
     WindowStateGuard(const WindowStateGuard &) = delete;
     WindowStateGuard &operator=(const WindowStateGuard &) = delete;
@@ -69,8 +70,8 @@ private:
 
 } // namespace
 
-int CenteredMessageBox(HWND owner, const std::wstring &text, const std::wstring &caption, UINT flags, int mode,
-                       int x, int y)
+int CenteredMessageBox(TApplication &app, HWND owner, const std::wstring &text, const std::wstring &caption,
+                       UINT flags, int mode, int x, int y)
 {
     g_mode = mode;
     g_x = x;
@@ -85,22 +86,26 @@ int CenteredMessageBox(HWND owner, const std::wstring &text, const std::wstring 
         g_hook = SetWindowsHookExW(WH_CBT, PlaceBoxHook, nullptr, GetCurrentThreadId());
     }
     if (IsWin9x) {
-        const int result = Application.ShowMessageBox(text, caption, flags);
+        const int result = app.ShowMessageBox(text, caption, flags);
         RemoveHook();
         return result;
     }
     // The tool's reading order is always left to right, so MB_RTLREADING is never added.
-    WindowStateGuard restore;
+    WindowStateGuard restore(app.Handle);
     return MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
 }
 
-int CenteredMessageBox(HWND owner, const char *text, const char *caption, UINT flags, int mode, int x, int y)
+int CenteredMessageBox(TApplication &app, HWND owner, const char *text, const char *caption, UINT flags, int mode,
+                       int x, int y)
 {
-    return CenteredMessageBox(owner, FromSjis(text ? text : ""), FromSjis(caption ? caption : ""), flags, mode, x,
+    return CenteredMessageBox(app, owner, FromSjis(text ? text : ""), FromSjis(caption ? caption : ""), flags, mode, x,
                               y);
 }
 
-int AppMessageBox(const std::wstring &text, UINT flags) { return Application.ShowMessageBox(text, kToolCaption, flags); }
+int AppMessageBox(TApplication &app, const std::wstring &text, UINT flags)
+{
+    return app.ShowMessageBox(text, kToolCaption, flags);
+}
 
 void ForceForeground(HWND window)
 {

@@ -40,6 +40,13 @@ template <typename F> F Lookup(HMODULE module, const char *name)
 
 } // namespace
 
+int32_t HelpRequestContext(const HELPINFO *info, int32_t ownContext)
+{
+    if (info && info->cbSize >= sizeof(HELPINFO) && info->dwContextId != 0)
+        return static_cast<int32_t>(info->dwContextId);
+    return ownContext;
+}
+
 DWORD ShellOpen(const std::wstring &file, const std::wstring &parameters, const std::wstring &folder, int showState)
 {
     std::wstring dir = folder;
@@ -62,7 +69,7 @@ DWORD ShellOpen(const std::wstring &file, const std::wstring &parameters, const 
     return 0;
 }
 
-TPDFHelp::TPDFHelp(HWND mainWindow, HWND appWindow) : Viewer(*this), MainWindow(mainWindow), AppWindow(appWindow)
+TPDFHelp::TPDFHelp(TApplication &app, HWND mainWindow) : Viewer(*this), App(app), MainWindow(mainWindow)
 {
     if (DdeInitializeA(&FDdeInst, DdeClientCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR)
         FDdeInst = 0;
@@ -229,12 +236,12 @@ void TPDFHelp::Sleep(uint32_t ms) { ::Sleep(ms); }
 
 void TPDFHelp::ShowWarning(const std::wstring &text)
 {
-    CenteredMessageBox(MainWindow, text, kToolCaption, MB_OK | MB_ICONWARNING, kBoxSystemPlaced, 0, 0);
+    CenteredMessageBox(App, MainWindow, text, kToolCaption, MB_OK | MB_ICONWARNING, kBoxSystemPlaced, 0, 0);
 }
 
 void TPDFHelp::ShowError(const std::wstring &text)
 {
-    CenteredMessageBox(AppWindow, text, kToolCaption, MB_OK | MB_ICONERROR, kBoxCentreOverOwner, 0, 0);
+    CenteredMessageBox(App, App.Handle, text, kToolCaption, MB_OK | MB_ICONERROR, kBoxCentreOverOwner, 0, 0);
 }
 
 } // namespace lintest

@@ -15,11 +15,14 @@
 
 namespace lintest {
 
+class TApplication;
+
 class TPDFHelp : private ReaderSystem {
 public:
     // Creates the viewer and its DDE client instance (0 when that fails). mainWindow
-    // owns the not-ready warning; the missing-guide error is centred on appWindow.
-    TPDFHelp(HWND mainWindow, HWND appWindow);
+    // owns the not-ready warning; the missing-guide error is centred on the
+    // application window.
+    TPDFHelp(TApplication &app, HWND mainWindow);
     ~TPDFHelp() override;
     TPDFHelp(const TPDFHelp &) = delete;
     TPDFHelp &operator=(const TPDFHelp &) = delete;
@@ -57,12 +60,16 @@ private:
     void ShowError(const std::wstring &text) override;
 
     PdfViewer Viewer;
+    TApplication &App;
     HWND MainWindow;
-    HWND AppWindow;
     HSZ ServiceHandle = nullptr;
     HSZ TopicHandle = nullptr;
     HCONV Conversation = nullptr;
 };
+
+// The help context of a WM_HELP request: the one a dialog of the tool sent along
+// (SendHelpRequest), else the asking window's own.
+int32_t HelpRequestContext(const HELPINFO *info, int32_t ownContext);
 
 // ShellExecuteEx "open" without waiting: 0 when started, else the system's error code.
 // A folder of "@" stands for the file's own folder.

@@ -84,10 +84,10 @@ bool CreateSharedFolder(const std::wstring &path)
     return CreateFolderForEveryone(path);
 }
 
-std::wstring FindSettingsFolder()
+std::wstring FindSettingsFolder(const std::wstring &toolFolder)
 {
     Win32FolderSystem system;
-    return GetSettingsFolder(system, ToolFolder);
+    return GetSettingsFolder(system, toolFolder);
 }
 
 } // namespace lintest

@@ -27,8 +27,9 @@ bool CreateSharedFolder(const std::wstring &path);
 // (AddAccessAllowedAceEx missing from the system).
 std::vector<unsigned char> SharedFolderAcl();
 
-// GetSettingsFolder of the decision logic, with the real system and ToolFolder.
-std::wstring FindSettingsFolder();
+// GetSettingsFolder of the decision logic, with the real system; toolFolder is the
+// answer when no folder under the application data folders can be had.
+std::wstring FindSettingsFolder(const std::wstring &toolFolder);
 
 } // namespace lintest
 

@@ -28,7 +28,7 @@ HWND FindInstanceWindow(const wchar_t *name)
     return s.found;
 }
 
-bool CheckPreviousInstance(const wchar_t *name, bool activate)
+bool CheckPreviousInstance(const wchar_t *name, bool activate, HANDLE &instanceMutex)
 {
     SetLastError(ERROR_SUCCESS);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
@@ -44,7 +44,7 @@ bool CheckPreviousInstance(const wchar_t *name, bool activate)
         CloseHandle(mutex);
         return true;
     }
-    InstanceMutex = mutex;
+    instanceMutex = mutex;
     // Any other failure (the handle may be null): act as if another copy ran.
     return error != ERROR_SUCCESS || mutex == nullptr;
 }

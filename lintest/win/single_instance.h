@@ -9,8 +9,8 @@ namespace lintest {
 
 // True when another copy runs or the mutex cannot be made; with activate, the other
 // copy's window is restored and brought forward. On false the new mutex handle is in
-// InstanceMutex.
-bool CheckPreviousInstance(const wchar_t *name, bool activate);
+// instanceMutex (the caller closes it when the program ends).
+bool CheckPreviousInstance(const wchar_t *name, bool activate, HANDLE &instanceMutex);
 
 // The first top-level window (in the system's order) that carries a property of
 // that name, or null.

@@ -3,18 +3,23 @@
 #include <cstring>
 #include <string>
 
-#include "app.h"
-#include "message_box.h"
 #include "texts.h"
 
 namespace lintest {
 
-TTelportDLL::TTelportDLL(HWND owner, uint8_t libraryIndex) : LibraryIndex(libraryIndex)
+std::unique_ptr<TTelportDLL> TTelportDLL::Create(HWND owner, const std::wstring &folder, uint8_t libraryIndex,
+                                                 std::wstring &failure)
 {
-    if (!BindLibrary()) {
-        UnbindLibrary();
-        throw ESilentAbort();
-    }
+    std::unique_ptr<TTelportDLL> binding(new TTelportDLL(owner, folder, libraryIndex));
+    if (!binding->BindLibrary(failure))
+        return nullptr;
+    failure.clear();
+    return binding;
+}
+
+TTelportDLL::TTelportDLL(HWND owner, const std::wstring &folder, uint8_t libraryIndex)
+    : Folder(folder), LibraryIndex(libraryIndex)
+{
     Owner = owner;
     ExtendMode = false;
     PortNumber = 0;
@@ -29,7 +34,7 @@ TTelportDLL::~TTelportDLL()
     UnbindLibrary();
 }
 
-bool TTelportDLL::BindLibrary()
+bool TTelportDLL::BindLibrary(std::wstring &failure)
 {
     const std::wstring fileName = LibraryFileName(LibraryIndex);
     // The library is loaded by its full path in the tool's folder, never by its bare
@@ -37,12 +42,12 @@ bool TTelportDLL::BindLibrary()
     // different DLL of that name. The tool has checked beforehand that both files lie
     // in its folder. LOAD_WITH_ALTERED_SEARCH_PATH lets the library find its own
     // dependencies beside it.
-    const std::wstring path = ToolFolder + fileName;
+    const std::wstring path = Folder + fileName;
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     LibHandle = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     SetErrorMode(oldMode);
     if (!LibHandle) {
-        AppMessageBox(LoadLibraryErrorText(fileName), MB_OK | MB_ICONERROR);
+        failure = LoadLibraryErrorText(fileName);
         return false;
     }
     void **slots[7] = {reinterpret_cast<void **>(&FnGetVersion), reinterpret_cast<void **>(&FnGetKinds),
@@ -53,8 +58,7 @@ bool TTelportDLL::BindLibrary()
         FARPROC proc = GetProcAddress(LibHandle, kRequiredExports[i]);
         if (!proc) {
             const std::string name = kRequiredExports[i];
-            AppMessageBox(GetProcAddressErrorText(std::wstring(name.begin(), name.end()), fileName),
-                          MB_OK | MB_ICONERROR);
+            failure = GetProcAddressErrorText(std::wstring(name.begin(), name.end()), fileName);
             UnbindLibrary();
             return false;
         }

@@ -8,32 +8,31 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <exception>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "telport3.h"
 
 namespace lintest {
 
-// Unwinds a failed step whose message the user has already seen; callers catch it
-// and say nothing more about it.
-class ESilentAbort : public std::exception {
-public:
-    const char *what() const noexcept override { return "silent abort"; }
-};
-
 class TTelportDLL {
 public:
-    // Binds library number libraryIndex (0 "Telport3.dll", 1 "Telport3ip.dll"); when
-    // that fails its message has been shown and ESilentAbort is thrown.
-    TTelportDLL(HWND owner, uint8_t libraryIndex);
+    // Binds library number libraryIndex (0 "Telport3.dll", 1 "Telport3ip.dll") from
+    // folder (the tool's folder, trailing backslash). When that fails nothing stays
+    // loaded, the result is null and failure holds the message for the user: the
+    // caller shows it, then its own.
+    static std::unique_ptr<TTelportDLL> Create(HWND owner, const std::wstring &folder, uint8_t libraryIndex,
+                                               std::wstring &failure);
     // Frees the kinds and the library. An open line is not closed: the owner calls
     // CloseLine first.
     virtual ~TTelportDLL();
     TTelportDLL(const TTelportDLL &) = delete;
     TTelportDLL &operator=(const TTelportDLL &) = delete;
 
-    bool BindLibrary();
+    // Loads the library and resolves the seven exports; false with the message for the
+    // user in failure (the library is released again then).
+    bool BindLibrary(std::wstring &failure);
     void UnbindLibrary();
     uint32_t GetVersion();
     bool LoadKinds();
@@ -45,6 +44,7 @@ public:
     void SetPort(int32_t value) { PortNumber = value; }
     void SetDeviceType(int32_t value) { TypeCode = value; }
 
+    std::wstring Folder;           // where the library file is loaded from
     HMODULE LibHandle = nullptr;
     PFN_GetTelport3Version FnGetVersion = nullptr;
     PFN_GetKinds2 FnGetKinds = nullptr;
@@ -61,6 +61,9 @@ public:
     int32_t LineState = -1;        // -1 no line; 0 open; else the failed open's code
     std::vector<TKindRecord> Kinds;
     TKindRecord SelectedKind = {};
+
+private:
+    TTelportDLL(HWND owner, const std::wstring &folder, uint8_t libraryIndex);
 };
 
 } // namespace lintest

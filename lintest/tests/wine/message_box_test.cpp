@@ -15,9 +15,15 @@ class MessageBoxTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!lintest::Application.Handle)
-            lintest::Application.CreateHandle(GetModuleHandleW(nullptr));
+        app_ = new lintest::TApplication;
+        app_->CreateHandle(GetModuleHandleW(nullptr));
     }
+    static void TearDownTestSuite()
+    {
+        delete app_;
+        app_ = nullptr;
+    }
+    static lintest::TApplication *app_;
     void SetUp() override
     {
         owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
@@ -36,13 +42,15 @@ protected:
     HWND owner_ = nullptr, other_ = nullptr;
 };
 
+lintest::TApplication *MessageBoxTest::app_ = nullptr;
+
 TEST_F(MessageBoxTest, ModeZeroCentresTheBoxOverItsOwner)
 {
     RECT ownerRect;
     GetWindowRect(owner_, &ownerRect);
     wt::BoxWatcher watcher(GetCurrentThreadId(), IDOK);
     // Shift-JIS arguments, converted with code page 932 inside.
-    const int result = lintest::CenteredMessageBox(owner_, "\x83\x65\x83\x58\x83\x67", "\x8C\xA9\x8F\x6F\x82\xB5",
+    const int result = lintest::CenteredMessageBox(*app_, owner_, "\x83\x65\x83\x58\x83\x67", "\x8C\xA9\x8F\x6F\x82\xB5",
                                                    MB_OK | MB_ICONINFORMATION, 0, 0, 0);
     watcher.Join();
     ASSERT_TRUE(watcher.found);
@@ -61,7 +69,7 @@ TEST_F(MessageBoxTest, OtherModesPutTheCornerAtTheGivenPoint)
     for (int mode : {1, 3}) {
         SCOPED_TRACE(mode);
         wt::BoxWatcher watcher(GetCurrentThreadId(), IDNO);
-        const int result = lintest::CenteredMessageBox(owner_, std::wstring(L"はい/いいえ"), lintest::kToolCaption,
+        const int result = lintest::CenteredMessageBox(*app_, owner_, std::wstring(L"はい/いいえ"), lintest::kToolCaption,
                                                        MB_YESNO | MB_ICONQUESTION, mode, 37, 53);
         watcher.Join();
         ASSERT_TRUE(watcher.found);
@@ -74,7 +82,7 @@ TEST_F(MessageBoxTest, OtherModesPutTheCornerAtTheGivenPoint)
 TEST_F(MessageBoxTest, ModeTwoLeavesThePlaceToTheSystemAndRestoresTheWindows)
 {
     wt::BoxWatcher watcher(GetCurrentThreadId(), IDYES);
-    const int result = lintest::CenteredMessageBox(owner_, std::wstring(L"確認"), lintest::kToolCaption,
+    const int result = lintest::CenteredMessageBox(*app_, owner_, std::wstring(L"確認"), lintest::kToolCaption,
                                                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, 2, 37, 53);
     watcher.Join();
     ASSERT_TRUE(watcher.found);
@@ -106,7 +114,7 @@ TEST_F(MessageBoxTest, OtherWindowsAreDisabledWhileTheBoxIsUp)
         }
     } look{other_, GetCurrentThreadId()};
     HANDLE thread = CreateThread(nullptr, 0, Look::Run, &look, 0, nullptr);
-    lintest::CenteredMessageBox(owner_, std::wstring(L"待機"), lintest::kToolCaption, MB_OK, 0, 0, 0);
+    lintest::CenteredMessageBox(*app_, owner_, std::wstring(L"待機"), lintest::kToolCaption, MB_OK, 0, 0, 0);
     WaitForSingleObject(thread, 20000);
     CloseHandle(thread);
     ASSERT_TRUE(look.found);

@@ -55,9 +55,15 @@ class PdfHelpTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!lintest::Application.Handle)
-            lintest::Application.CreateHandle(GetModuleHandleW(nullptr));
+        app_ = new lintest::TApplication;
+        app_->CreateHandle(GetModuleHandleW(nullptr));
     }
+    static void TearDownTestSuite()
+    {
+        delete app_;
+        app_ = nullptr;
+    }
+    static lintest::TApplication *app_;
     void SetUp() override
     {
         main_ = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 150, 150, 480, 360, nullptr, nullptr,
@@ -113,6 +119,8 @@ protected:
     std::wstring guide_;
 };
 
+lintest::TApplication *PdfHelpTest::app_ = nullptr;
+
 TEST_F(PdfHelpTest, ReaderIsStartedAtThePageThenDrivenAndTheGuideClosedAtTheEnd)
 {
     struct Case {
@@ -123,7 +131,7 @@ TEST_F(PdfHelpTest, ReaderIsStartedAtThePageThenDrivenAndTheGuideClosedAtTheEnd)
         SCOPED_TRACE(c.service);
         reader_ = std::make_unique<wt::ScratchFolder>(); // a fresh folder and log per version
         InstallReader(c.major);
-        TPDFHelp help(main_, lintest::Application.Handle);
+        TPDFHelp help(*app_, main_);
         ASSERT_NE(help.FDdeInst, 0u);
         help.SetUp(tool_.Path());
         ASSERT_FALSE(help.State().FNotReady);
@@ -178,7 +186,7 @@ TEST_F(PdfHelpTest, NoUsableReaderWarnsWithItsReasonAndStartsNothing)
             InstallReader(c.major);
         else
             RegDeleteKeyW(HKEY_LOCAL_MACHINE, lintest::kReaderAppPathsKey);
-        TPDFHelp help(main_, lintest::Application.Handle);
+        TPDFHelp help(*app_, main_);
         help.SetUp(tool_.Path());
         EXPECT_TRUE(help.State().FNotReady);
         EXPECT_EQ(help.State().FStatus, c.status);
@@ -196,7 +204,7 @@ TEST_F(PdfHelpTest, NoUsableReaderWarnsWithItsReasonAndStartsNothing)
     }
     // A key naming a folder that is gone counts as not installed.
     RegisterPath(L"C:\\no such reader\\");
-    TPDFHelp help(main_, lintest::Application.Handle);
+    TPDFHelp help(*app_, main_);
     help.SetUp(tool_.Path());
     EXPECT_EQ(help.State().FStatus, 101);
 }
@@ -204,7 +212,7 @@ TEST_F(PdfHelpTest, NoUsableReaderWarnsWithItsReasonAndStartsNothing)
 TEST_F(PdfHelpTest, MissingGuideIsReportedOnEveryRequest)
 {
     InstallReader(L"11");
-    TPDFHelp help(main_, lintest::Application.Handle);
+    TPDFHelp help(*app_, main_);
     DeleteFileW(guide_.c_str());
     help.SetUp(tool_.Path());
     ASSERT_FALSE(help.State().FNotReady);
@@ -225,7 +233,7 @@ TEST_F(PdfHelpTest, MissingGuideIsReportedOnEveryRequest)
 TEST_F(PdfHelpTest, ReaderThatNeverAnswersEndsAfterTheBoundWith302)
 {
     InstallReader(L"11", "silent");
-    TPDFHelp help(main_, lintest::Application.Handle);
+    TPDFHelp help(*app_, main_);
     help.SetUp(tool_.Path());
     wt::BoxWatcher watcher(GetCurrentThreadId(), IDOK, 20000);
     const DWORD start = GetTickCount();
@@ -245,7 +253,7 @@ TEST_F(PdfHelpTest, ReaderThatNeverAnswersEndsAfterTheBoundWith302)
 TEST_F(PdfHelpTest, RefusedCommandEndsWith303AndTheDdeError)
 {
     InstallReader(L"11", "refuse");
-    TPDFHelp help(main_, lintest::Application.Handle);
+    TPDFHelp help(*app_, main_);
     help.SetUp(tool_.Path());
     wt::BoxWatcher watcher(GetCurrentThreadId(), IDOK, 20000);
     EXPECT_TRUE(help.AppHelp(16));

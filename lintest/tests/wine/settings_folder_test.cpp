@@ -27,7 +27,6 @@ protected:
         maker_ = CommonAppData() + L"Kovato";
         wt::RemoveTree(maker_);
         ASSERT_EQ(GetFileAttributesW(maker_.c_str()), INVALID_FILE_ATTRIBUTES);
-        lintest::ToolFolder = tool_.Path();
     }
     void TearDown() override { wt::RemoveTree(maker_); }
     std::wstring maker_;
@@ -58,7 +57,7 @@ TEST(SharedFolderAcl, OneInheritedFullAccessEntryForEveryone)
 // from the Unix permissions), so the folder tests look at the paths only.
 TEST_F(SettingsFolderTest, CreatedUnderCommonAppDataAndHoldsTheSettingsFile)
 {
-    const std::wstring folder = lintest::FindSettingsFolder();
+    const std::wstring folder = lintest::FindSettingsFolder(tool_.Path());
     EXPECT_EQ(folder, maker_ + L"\\Lintest\\");
     EXPECT_TRUE(lintest::FolderExists(folder));
 
@@ -78,7 +77,7 @@ TEST_F(SettingsFolderTest, CreatedUnderCommonAppDataAndHoldsTheSettingsFile)
 TEST_F(SettingsFolderTest, FileNamedKovatoInTheWayGivesTheToolFolder)
 {
     ASSERT_TRUE(wt::WriteBytes(maker_, "not a folder"));
-    EXPECT_EQ(lintest::FindSettingsFolder(), tool_.Path());
+    EXPECT_EQ(lintest::FindSettingsFolder(tool_.Path()), tool_.Path());
     EXPECT_EQ(wt::ReadBytes(maker_), "not a folder");
 }
 
@@ -86,14 +85,14 @@ TEST_F(SettingsFolderTest, FileNamedLintestInTheWayGivesTheToolFolder)
 {
     ASSERT_TRUE(CreateDirectoryW(maker_.c_str(), nullptr));
     ASSERT_TRUE(wt::WriteBytes(maker_ + L"\\Lintest", "not a folder"));
-    EXPECT_EQ(lintest::FindSettingsFolder(), tool_.Path());
+    EXPECT_EQ(lintest::FindSettingsFolder(tool_.Path()), tool_.Path());
 }
 
 TEST_F(SettingsFolderTest, ExistingMakerFolderIsUsedAsItIs)
 {
     ASSERT_TRUE(CreateDirectoryW(maker_.c_str(), nullptr));
     ASSERT_TRUE(wt::WriteBytes(maker_ + L"\\other.txt", "kept"));
-    EXPECT_EQ(lintest::FindSettingsFolder(), maker_ + L"\\Lintest\\");
+    EXPECT_EQ(lintest::FindSettingsFolder(tool_.Path()), maker_ + L"\\Lintest\\");
     EXPECT_EQ(wt::ReadBytes(maker_ + L"\\other.txt"), "kept");
 }
 

@@ -1,5 +1,5 @@
 // TTelportDLL against the real Telport3.dll, the Telport3ip simulator and libraries
-// that cannot be bound; the binding's messages are read from the real message boxes.
+// that cannot be bound; a binding that fails hands its message to the caller.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -44,8 +44,6 @@ class BindingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!lintest::Application.Handle)
-            lintest::Application.CreateHandle(GetModuleHandleW(nullptr));
         WNDCLASSW wc = {};
         wc.lpfnWndProc = HostProc;
         wc.hInstance = GetModuleHandleW(nullptr);
@@ -58,26 +56,18 @@ protected:
                                 GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(host_, nullptr);
         g_received.clear();
-        lintest::ToolFolder = wt::ExeFolder();
     }
     void TearDown() override { DestroyWindow(host_); }
 
-    // Creates a binding in folder; a failure's message box is read and answered.
+    // Creates a binding of the library in folder; a failure's message goes to *message.
     std::unique_ptr<TTelportDLL> Bind(const std::wstring &folder, uint8_t index, std::wstring *message)
     {
-        lintest::ToolFolder = folder;
-        wt::BoxWatcher watcher(GetCurrentThreadId(), IDOK, 10000);
-        std::unique_ptr<TTelportDLL> binding;
-        bool aborted = false;
-        try {
-            binding.reset(new TTelportDLL(host_, index));
-        } catch (const lintest::ESilentAbort &) {
-            aborted = true;
-        }
-        watcher.Stop(); // a box, if any, was answered before the constructor returned
-        EXPECT_EQ(aborted, watcher.found) << "a failed binding shows a message and aborts silently";
+        std::wstring failure = L"(unchanged)";
+        std::unique_ptr<TTelportDLL> binding = TTelportDLL::Create(host_, folder, index, failure);
+        EXPECT_EQ(binding == nullptr, !failure.empty()) << "a failed binding, and only that, has a message";
+        EXPECT_TRUE(wt::FindThreadWindow(GetCurrentThreadId(), L"#32770") == nullptr) << "the binding shows no box";
         if (message)
-            *message = watcher.text;
+            *message = failure;
         return binding;
     }
 

@@ -2,7 +2,7 @@
 
 #include "sjis.h"
 
-namespace lintest {
+namespace sjis_ini {
 
 namespace {
 constexpr std::size_t npos = std::string::npos;
@@ -228,4 +228,4 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
     WriteString(section, key, value ? "1" : "0");
 }
 
-} // namespace lintest
+} // namespace sjis_ini

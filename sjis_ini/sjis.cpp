@@ -1,6 +1,6 @@
 #include "sjis.h"
 
-namespace lintest {
+namespace sjis_ini {
 
 std::size_t SjisFind(std::string_view text, char c)
 {
@@ -55,4 +55,4 @@ std::wstring TrimBlanks(const std::wstring &text)
     return text.substr(begin, end - begin);
 }
 
-} // namespace lintest
+} // namespace sjis_ini

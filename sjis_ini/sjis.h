@@ -1,13 +1,13 @@
 // Byte-level helpers for Shift-JIS (code page 932) text. A trail byte may be '[',
 // '\\', ']' or an ASCII letter, so every scanner steps over whole characters.
-#ifndef LINTEST_SJIS_H
-#define LINTEST_SJIS_H
+#ifndef SJIS_INI_SJIS_H
+#define SJIS_INI_SJIS_H
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace lintest {
+namespace sjis_ini {
 
 inline bool IsSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 inline bool IsSjisTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
@@ -38,6 +38,6 @@ bool SjisEqualNoCase(std::string_view a, std::string_view b);
 std::string_view TrimBlanks(std::string_view text);
 std::wstring TrimBlanks(const std::wstring &text);
 
-} // namespace lintest
+} // namespace sjis_ini
 
 #endif

@@ -8,13 +8,13 @@
 
 #include "ini_file.h"
 
-using lintest::IniFile;
+using sjis_ini::IniFile;
 
 namespace {
 
 std::string Fixture(const std::string &name)
 {
-    std::ifstream in(std::string(LINTEST_FIXTURES) + "/" + name, std::ios::binary);
+    std::ifstream in(std::string(SJIS_INI_FIXTURES) + "/" + name, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -9,8 +9,8 @@
 //
 // Section and key names match without regard to ASCII case. Values are trimmed of
 // leading and trailing blanks and control characters.
-#ifndef LINTEST_INI_FILE_H
-#define LINTEST_INI_FILE_H
+#ifndef SJIS_INI_INI_FILE_H
+#define SJIS_INI_INI_FILE_H
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lintest {
+namespace sjis_ini {
 
 class IniFile {
 public:
@@ -70,6 +70,6 @@ private:
 // / "$" followed by up to 8 hexadecimal digits (taken as a 32-bit pattern).
 std::optional<int32_t> ParseIniInteger(std::string_view text);
 
-} // namespace lintest
+} // namespace sjis_ini
 
 #endif

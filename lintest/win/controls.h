@@ -1,0 +1,104 @@
+// Building blocks of the tool's windows in plain Win32: the form font, controls made
+// in code at pixel places, containers that stand for the pages, panels and group
+// boxes of the design, hints, combo box items with values, and the modal loop of a
+// dialog. Every window of the tool is made of these; see main_form.* for the pattern.
+//
+// Containers ("TLintestPanel" windows and subclassed group boxes) pass what their
+// controls report (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*, WM_DRAWITEM) on to their
+// parent, so the window procedure of the form sees every control's events whatever
+// the nesting.
+#ifndef LINTEST_CONTROLS_H
+#define LINTEST_CONTROLS_H
+
+#include <windows.h>
+
+#include <string>
+
+namespace lintest {
+
+class TApplication;
+
+// Classes of the tool's own controls; registered once per process.
+extern const wchar_t kPanelClass[];    // container / panel: background colour, caption, bevel
+extern const wchar_t kPaintBoxClass[]; // draws its window text centred, in its font
+void RegisterControlClasses(HINSTANCE instance);
+
+// Panel style bits (the low word of a panel's window style).
+constexpr DWORD PNS_LOWERED = 0x0001; // a lowered one-pixel bevel inside the edge
+constexpr DWORD PNS_CAPTION = 0x0002; // draws its window text centred
+// Panel messages: the background colour (0x00BBGGRR; CLR_INVALID: the face colour).
+constexpr UINT PNM_SETCOLOR = WM_APP + 0x300; // wParam colour
+constexpr UINT PNM_GETCOLOR = WM_APP + 0x301; // returns the colour
+// Paint box: draws the text given now over what it shows, without clearing first
+// (lParam: the text, wide). The text is kept and drawn alone at the next repaint.
+constexpr UINT PBM_DRAWOVER = WM_APP + 0x302;
+
+// The tool's dialog font: "ＭＳ Ｐゴシック", height in pixels, Shift-JIS character set.
+class TFont {
+public:
+    explicit TFont(int pixelHeight, int weight = FW_NORMAL);
+    ~TFont();
+    TFont(const TFont &) = delete;
+    TFont &operator=(const TFont &) = delete;
+    HFONT Handle() const { return font_; }
+
+private:
+    HFONT font_;
+};
+extern const wchar_t kFormFontFace[]; // "ＭＳ Ｐゴシック"
+
+// Controls at (x, y, w, h) of their parent, in the given font. A label with w = 0
+// takes the width and height of its text (an auto-sized label).
+HWND CreateLabel(HWND parent, int id, const std::wstring &text, int x, int y, HFONT font, int w = 0, int h = 0,
+                 DWORD style = 0);
+HWND CreateButton(HWND parent, int id, const std::wstring &text, int x, int y, int w, int h, HFONT font,
+                  DWORD style = BS_PUSHBUTTON);
+HWND CreateRadio(HWND parent, int id, const std::wstring &text, int x, int y, int w, int h, HFONT font,
+                 bool firstOfGroup);
+// A drop-down list (no typing) showing `rows` rows when dropped down.
+HWND CreateDropDownList(HWND parent, int id, int x, int y, int w, int h, HFONT font, int rows = 8);
+HWND CreateGroupBox(HWND parent, int id, const std::wstring &text, int x, int y, int w, int h, HFONT font);
+HWND CreatePanel(HWND parent, int id, int x, int y, int w, int h, DWORD panelStyle = 0, HFONT font = nullptr);
+HWND CreatePaintBox(HWND parent, int id, int x, int y, int w, int h, HFONT font);
+// A horizontal line along the top of (x, y, w, h).
+HWND CreateBevelLine(HWND parent, int id, int x, int y, int w, int h);
+
+// Combo box items with an associated value.
+int ComboAdd(HWND combo, const std::wstring &text, LPARAM value);
+int ComboIndex(HWND combo);
+void ComboSelect(HWND combo, int index);
+LPARAM ComboValue(HWND combo, int index);
+int ComboCount(HWND combo);
+std::wstring ComboText(HWND combo); // text of the selected item, "" when none
+std::wstring WindowText(HWND wnd);
+
+// Tooltips as hints, with the application's timing.
+class THints {
+public:
+    THints(HWND owner, const TApplication &app);
+    ~THints();
+    THints(const THints &) = delete;
+    THints &operator=(const THints &) = delete;
+    void Set(HWND control, const std::wstring &text);
+
+private:
+    HWND tips_;
+};
+
+// Runs a modal loop for a dialog window: its owner and the tool's other windows are
+// disabled while it is up; ends when the dialog is destroyed or EndModal is called.
+// Returns the result given to EndModal (IDCANCEL when the window simply closed).
+// F1 in the dialog sends its owner a help request (SendHelpRequest).
+int ShowModal(HWND dialog);
+void EndModal(HWND dialog, int result);
+
+// Asks the owner of a dialog for help with the dialog's help context (its window
+// context help id, SetWindowContextHelpId): WM_HELP with a HELPINFO that carries it.
+void SendHelpRequest(HWND dialog);
+
+// Where a dialog goes over its parent window, inside the work area of the desktop.
+void PlaceDialog(HWND dialog, HWND parent);
+
+} // namespace lintest
+
+#endif

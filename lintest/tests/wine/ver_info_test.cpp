@@ -1,0 +1,182 @@
+// The version dialog as the user sees it: labels read back from the real window, the
+// memory line following the timer, F1 asking the owner for the guide's first page,
+// Escape and Enter closing it; the IP-line library's count corrected by its version.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "telport.h"
+#include "ver_info.h"
+#include "version_info.h"
+#include "wine_helpers.h"
+
+namespace {
+
+using namespace lintest;
+using namespace lintest::verinfo;
+
+// The owner stands in for the main window: it records the help requests it gets.
+std::vector<DWORD> gHelpContexts;
+LRESULT CALLBACK OwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_HELP) {
+        const auto *info = reinterpret_cast<const HELPINFO *>(lParam);
+        gHelpContexts.push_back(info ? info->dwContextId : 0);
+        return TRUE;
+    }
+    return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+struct Seen {
+    std::wstring title, copyright, url, version, count, ipVersion, ipCount, os, memory, memoryLater, percent;
+    bool found = false;
+};
+
+// Reads the dialog from a thread of its own, then closes it with the given key.
+struct DialogReader {
+    DWORD threadId;
+    WPARAM closeKey;
+    bool pressF1;
+    Seen seen;
+    static DWORD WINAPI Run(LPVOID param)
+    {
+        auto *self = static_cast<DialogReader *>(param);
+        HWND dialog = wt::WaitForWindow([self] { return wt::FindThreadWindow(self->threadId, L"TVersionInfo"); }, 15000);
+        if (!dialog)
+            return 0;
+        Seen &s = self->seen;
+        s.found = true;
+        auto text = [dialog](int id) { return wt::TextOf(GetDlgItem(dialog, id)); };
+        s.title = text(idlblTitle);
+        s.copyright = text(idlblCopyright);
+        s.url = text(idlblURL);
+        s.version = text(idlblTelportVersion);
+        s.count = text(idlblSupportAdapters);
+        s.ipVersion = text(idlblTelportIPVersion);
+        s.ipCount = text(idlblIPSupportAdapters);
+        s.os = text(idlblOSVersion);
+        s.memory = text(idlblMemoryAvailable);
+        s.percent = text(idlblMemoryAvailablePer);
+        // Take 256 MB of physical memory: the next tick shows less available.
+        const SIZE_T size = 256u << 20;
+        auto *block = static_cast<char *>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (block)
+            for (SIZE_T i = 0; i < size; i += 4096)
+                block[i] = 1;
+        const DWORD start = GetTickCount();
+        do {
+            Sleep(100);
+            s.memoryLater = text(idlblMemoryAvailable);
+        } while (s.memoryLater == s.memory && GetTickCount() - start < 4000);
+        if (block)
+            VirtualFree(block, 0, MEM_RELEASE);
+        HWND ok = GetDlgItem(dialog, IDOK);
+        if (self->pressF1) {
+            PostMessageW(ok, WM_KEYDOWN, VK_F1, 0);
+            Sleep(300);
+        }
+        PostMessageW(ok, WM_KEYDOWN, self->closeKey, 0);
+        return 0;
+    }
+};
+
+class VersionInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app_.CreateHandle(GetModuleHandleW(nullptr));
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = OwnerProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"VersionInfoTestOwner";
+        RegisterClassW(&wc);
+        owner_ = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_POPUP | WS_VISIBLE, 50, 50, 300, 200, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+        ASSERT_NE(owner_, nullptr);
+        for (const wchar_t *file : {L"Telport3.dll", L"Telport3ip.dll"})
+            ASSERT_TRUE(tool_.Copy(wt::ExeFolder() + file, file));
+        gHelpContexts.clear();
+    }
+    void TearDown() override { DestroyWindow(owner_); }
+
+    // Runs the dialog with the IP-line simulator reporting `ipVersion`.
+    Seen Show(uint32_t ipVersion, WPARAM closeKey, bool pressF1)
+    {
+        tool_.Write(L"Telport3ip", "[Simulator]\r\nVersion=" + std::to_string(ipVersion) + "\r\n");
+        TToolContext ctx(app_);
+        ctx.ToolFolder = tool_.Path();
+        ctx.Settings.UseBelleBox = false;
+        ctx.Settings.UseOGW = false;
+        DialogReader reader{GetCurrentThreadId(), closeKey, pressF1, {}};
+        HANDLE thread = CreateThread(nullptr, 0, DialogReader::Run, &reader, 0, nullptr);
+        const DWORD start = GetTickCount();
+        ShowVersionInfo(ctx, owner_);
+        lastShowMs_ = GetTickCount() - start;
+        WaitForSingleObject(thread, 20000);
+        CloseHandle(thread);
+        return reader.seen;
+    }
+    // A library's kinds count as it reports it through a binding (0 Telport3, 1 the
+    // IP-line library).
+    int RawCount(uint8_t library)
+    {
+        std::wstring failure;
+        auto dll = TTelportDLL::Create(owner_, tool_.Path(), library, failure);
+        return dll && dll->LoadKinds() ? static_cast<int>(dll->Kinds.size()) : -1;
+    }
+
+    TApplication app_;
+    HWND owner_ = nullptr;
+    wt::ScratchFolder tool_;
+    DWORD lastShowMs_ = 0;
+};
+
+TEST_F(VersionInfoTest, LabelsMemoryTimerHelpAndClose)
+{
+    const int analogCount = RawCount(0);
+    ASSERT_GT(analogCount, 40);
+    Seen s = Show(0x01000004, VK_ESCAPE, true);
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.title, L"トリカモ 接続テストツール  Version 2.0");
+    EXPECT_EQ(s.copyright, L"Copyright (C) Kovato");
+    EXPECT_EQ(s.url, kMakerUrl);
+    EXPECT_EQ(s.version, L":  2.0.0.9");
+    EXPECT_EQ(s.count, AdapterCountText(analogCount)); // not corrected
+    EXPECT_EQ(s.ipVersion, L":  1.0.0.4");
+    // Wine reports an NT workstation; the line carries the bracketed version.
+    EXPECT_NE(s.os.find(L"  ["), std::wstring::npos) << s.os.size();
+    EXPECT_EQ(s.os.back(), L']');
+    EXPECT_EQ(s.memory.rfind(L"利用可能なメモリ:  ", 0), 0u);
+    EXPECT_NE(s.memory.find(L" / "), std::wstring::npos);
+    EXPECT_EQ(s.memory.substr(s.memory.size() - 5), L" (KB)");
+    EXPECT_EQ(s.percent.front(), L'[');
+    EXPECT_EQ(s.percent.substr(s.percent.size() - 3), L" %]");
+    EXPECT_NE(s.memoryLater, s.memory) << "the timer refreshes the memory line";
+    EXPECT_EQ(gHelpContexts, std::vector<DWORD>{999}) << "F1 asks the owner for the guide's first page";
+    EXPECT_LT(lastShowMs_, 15000u) << "Escape closes the dialog";
+}
+
+TEST_F(VersionInfoTest, IpCountCorrectedByLibraryVersionAndEnterCloses)
+{
+    const int raw = RawCount(1);
+    ASSERT_GT(raw, 5);
+    struct Case {
+        uint32_t version;
+        const wchar_t *versionText;
+        int expected;
+    } cases[] = {{0x01000004, L":  1.0.0.4", raw - 5}, {0x01000003, L":  1.0.0.3", raw - 1},
+                 {0x01000002, L":  1.0.0.2", raw}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
+        Seen s = Show(c.version, VK_RETURN, false);
+        ASSERT_TRUE(s.found);
+        EXPECT_EQ(s.ipVersion, c.versionText);
+        EXPECT_EQ(s.ipCount, AdapterCountText(c.expected));
+    }
+    EXPECT_TRUE(gHelpContexts.empty());
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct DialogReader {
     WPARAM closeKey;
     bool pressF1;
     Seen seen;
+    // When set: clicks the address and the icon, then waits until that many lines are
+    // in the file before closing.
+    std::wstring clickLog;
     static DWORD WINAPI Run(LPVOID param)
     {
         auto *self = static_cast<DialogReader *>(param);
@@ -74,6 +78,21 @@ struct DialogReader {
         if (block)
             VirtualFree(block, 0, MEM_RELEASE);
         HWND ok = GetDlgItem(dialog, IDOK);
+        if (!self->clickLog.empty()) {
+            for (int id : {idlblURL, idimgIcon}) {
+                PostMessageW(GetDlgItem(dialog, id), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+                PostMessageW(GetDlgItem(dialog, id), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+                const std::wstring log = self->clickLog;
+                const std::size_t lines = id == idlblURL ? 1 : 2;
+                const DWORD t0 = GetTickCount();
+                while (GetTickCount() - t0 < 10000) {
+                    const std::string bytes = wt::ReadBytes(log);
+                    if (static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) >= lines)
+                        break;
+                    Sleep(100);
+                }
+            }
+        }
         if (self->pressF1) {
             PostMessageW(ok, WM_KEYDOWN, VK_F1, 0);
             Sleep(300);
@@ -103,14 +122,14 @@ protected:
     void TearDown() override { DestroyWindow(owner_); }
 
     // Runs the dialog with the IP-line simulator reporting `ipVersion`.
-    Seen Show(uint32_t ipVersion, WPARAM closeKey, bool pressF1)
+    Seen Show(uint32_t ipVersion, WPARAM closeKey, bool pressF1, const std::wstring &clickLog = L"")
     {
         tool_.Write(L"Telport3ip", "[Simulator]\r\nVersion=" + std::to_string(ipVersion) + "\r\n");
         TToolContext ctx(app_);
         ctx.ToolFolder = tool_.Path();
         ctx.Settings.UseBelleBox = false;
         ctx.Settings.UseOGW = false;
-        DialogReader reader{GetCurrentThreadId(), closeKey, pressF1, {}};
+        DialogReader reader{GetCurrentThreadId(), closeKey, pressF1, {}, clickLog};
         HANDLE thread = CreateThread(nullptr, 0, DialogReader::Run, &reader, 0, nullptr);
         const DWORD start = GetTickCount();
         ShowVersionInfo(ctx, owner_);
@@ -177,6 +196,45 @@ TEST_F(VersionInfoTest, IpCountCorrectedByLibraryVersionAndEnterCloses)
         EXPECT_EQ(s.ipCount, AdapterCountText(c.expected));
     }
     EXPECT_TRUE(gHelpContexts.empty());
+}
+
+// The address and the icon go to the browser through the system's rundll32.exe: the
+// stand-in takes its place in the test prefix's system folder for this test and
+// records the command lines it is started with.
+TEST_F(VersionInfoTest, AddressAndIconHandThePagesToTheSystemsRundll32)
+{
+    wchar_t system[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring rundll32 = std::wstring(system) + L"\\rundll32.exe";
+    const std::wstring log = std::wstring(system) + L"\\standin.log";
+    wt::ScratchFolder backup;
+    ASSERT_TRUE(backup.Copy(rundll32, L"rundll32.exe"));
+    DeleteFileW(log.c_str());
+    ASSERT_TRUE(CopyFileW((wt::ExeFolder() + L"rundll32-standin\\rundll32.exe").c_str(), rundll32.c_str(), FALSE));
+    // Wine starts its own rundll32 unless the file in the system folder is preferred.
+    HKEY overrides = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\DllOverrides", 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &overrides, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t native[] = L"native";
+    RegSetValueExW(overrides, L"rundll32.exe", 0, REG_SZ, reinterpret_cast<const BYTE *>(native), sizeof native);
+    // A planted rundll32.exe beside the program must not be started instead.
+    ASSERT_TRUE(CopyFileW((wt::ExeFolder() + L"rundll32-standin\\rundll32.exe").c_str(),
+                          (tool_.Path() + L"rundll32.exe").c_str(), FALSE));
+
+    Seen s = Show(0x01000004, VK_ESCAPE, false, log);
+    const std::string recorded = wt::ReadBytes(log);
+
+    RegDeleteValueW(overrides, L"rundll32.exe");
+    RegCloseKey(overrides);
+    CopyFileW((backup.Path() + L"rundll32.exe").c_str(), rundll32.c_str(), FALSE);
+    DeleteFileW(log.c_str());
+
+    ASSERT_TRUE(s.found);
+    const std::string site(s.url.begin(), s.url.end());
+    EXPECT_EQ(recorded, "cmdline rundll32.exe url.dll,FileProtocolHandler " + site + "\n" +
+                            "cmdline rundll32.exe url.dll,FileProtocolHandler " + site + "products/ferola19/\n");
+    EXPECT_TRUE(wt::ReadBytes(tool_.Path() + L"standin.log").empty());
 }
 
 } // namespace

@@ -85,7 +85,8 @@ bool TMainForm::PreTranslate(HWND mainForm, MSG &msg)
     if (!mainForm || !IsWindow(mainForm) || (msg.hwnd != mainForm && !IsChild(mainForm, msg.hwnd)))
         return false;
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1) {
-        PostMessageW(mainForm, WM_HELP, 0, 0);
+        // Sent, not posted: WM_HELP carries a pointer and the system refuses to post it.
+        SendMessageW(mainForm, WM_HELP, 0, 0);
         return true;
     }
     return IsDialogMessageW(mainForm, &msg) != 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app.h"
+#include "main_form.h"
 #include "pdf_help_win.h"
 #include "wine_helpers.h"
 
@@ -108,9 +109,9 @@ protected:
         wt::PumpUntil([this] { return !Tagged(Log(), "exit").empty(); }, 10000);
     }
     // Waits until the stand-in has recorded n execute (or refused) strings.
-    bool WaitForExecutes(std::size_t n, const char *tag = "execute")
+    bool WaitForExecutes(std::size_t n, const char *tag = "execute", DWORD timeoutMs = 5000)
     {
-        return wt::PumpUntil([&] { return Tagged(Log(), tag).size() >= n; }, 5000);
+        return wt::PumpUntil([&] { return Tagged(Log(), tag).size() >= n; }, timeoutMs);
     }
 
     HWND main_ = nullptr;
@@ -267,6 +268,58 @@ TEST_F(PdfHelpTest, RefusedCommandEndsWith303AndTheDdeError)
               Ansi(L"[DocOpen(\"" + guide_ + L"\")][DocGoTo(\"" + guide_ + L"\", 17)]"));
     // The viewer stays ready: the next request runs the road again.
     EXPECT_FALSE(help.State().FNotReady);
+}
+
+// The real tool with the reader stand-in: F1 on the first page, the Help menu, F1 in
+// the version dialog, and the guide closed when the tool ends.
+TEST_F(PdfHelpTest, TheToolsWindowsOpenTheirPagesAndCloseTheGuideAtTheEnd)
+{
+    InstallReader(L"11");
+    wt::ScratchFolder tool;
+    for (const wchar_t *file : {L"Lintest.exe", L"Telport3.dll", L"Telport3ip.dll", L"Telport3ip", L"操作ガイド.pdf"})
+        ASSERT_TRUE(tool.Copy(wt::ExeFolder() + file, file)) << Utf8(file);
+    const std::wstring guide = tool.Path() + L"操作ガイド.pdf";
+    auto goTo = [&guide](int page) {
+        return Ansi(L"[DocOpen(\"" + guide + L"\")][DocGoTo(\"" + guide + L"\", " + std::to_wstring(page) + L")]");
+    };
+    wt::ChildProcess lintest(tool.Path() + L"Lintest.exe", tool.Path());
+    ASSERT_TRUE(lintest.Started());
+    HWND main = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"TMainForm"); }, 20000);
+    ASSERT_NE(main, nullptr);
+    wt::PumpUntil([] { return false; }, 1500); // the start-up work binds the libraries
+
+    // F1 on the device selection page: the reader starts at page 18, DDE page 17.
+    PostMessageW(main, WM_KEYDOWN, VK_F1, 0);
+    ASSERT_TRUE(WaitForExecutes(1, "execute", 15000)) << "log: " << wt::ReadBytes(reader_->Path() + L"standin.log");
+    std::vector<std::string> cmdline = Tagged(Log(), "cmdline");
+    ASSERT_EQ(cmdline.size(), 1u);
+    EXPECT_NE(cmdline[0].find(Utf8(L" /a \"page=18\" \"" + guide + L"\"")), std::string::npos) << cmdline[0];
+    EXPECT_EQ(Tagged(Log(), "execute")[0], goTo(17));
+
+    // The Help menu: the first page.
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(lintest::idmmiGuide, 0), 0);
+    ASSERT_TRUE(WaitForExecutes(2));
+    EXPECT_EQ(Tagged(Log(), "execute")[1], goTo(0));
+
+    // F1 in the version dialog: the first page too; Escape closes the dialog.
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(lintest::idmmiVersion, 0), 0);
+    HWND dialog = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"TVersionInfo"); }, 15000);
+    ASSERT_NE(dialog, nullptr);
+    PostMessageW(GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_F1, 0);
+    ASSERT_TRUE(WaitForExecutes(3));
+    EXPECT_EQ(Tagged(Log(), "execute")[2], goTo(0));
+    PostMessageW(GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(wt::PumpUntil([dialog] { return !IsWindow(dialog); }, 5000));
+    EXPECT_EQ(Tagged(Log(), "cmdline").size(), 1u) << "the running reader is not started again";
+
+    // Closing the tool: the question answered with yes, then DocClose.
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    HWND box = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"#32770"); }, 10000);
+    ASSERT_NE(box, nullptr);
+    PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitForExecutes(4));
+    EXPECT_EQ(Tagged(Log(), "execute")[3], Ansi(L"[DocClose(\"" + guide + L"\")]"));
+    EXPECT_EQ(lintest.WaitExit(10000), 0u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app.h"
+#include "main_form.h"
 #include "telport.h"
 #include "ver_info.h"
 #include "version_info.h"
@@ -235,6 +236,49 @@ TEST_F(VersionInfoTest, AddressAndIconHandThePagesToTheSystemsRundll32)
     EXPECT_EQ(recorded, "cmdline rundll32.exe url.dll,FileProtocolHandler " + site + "\n" +
                             "cmdline rundll32.exe url.dll,FileProtocolHandler " + site + "products/ferola19/\n");
     EXPECT_TRUE(wt::ReadBytes(tool_.Path() + L"standin.log").empty());
+}
+
+// The real tool under the system versions the test prefix reports for it: its
+// manifest declares Windows 10, so the query tells the truth and the dialog names it.
+TEST_F(VersionInfoTest, TheToolNamesTheSystemThePrefixReports)
+{
+    for (const wchar_t *file : {L"Lintest.exe", L"Telport3ip"})
+        ASSERT_TRUE(tool_.Copy(wt::ExeFolder() + file, file));
+    struct Case {
+        const wchar_t *wineVersion;
+        const wchar_t *start;  // the line begins with the name
+        const wchar_t *numbers; // and ends with the bracketed version
+    } cases[] = {{L"win10", L"Windows 10", L"  [10.00."}, {L"win7", L"Windows 7", L"  [6.01.7601 Service Pack 1]"}};
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Lintest.exe", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.start, c.start + wcslen(c.start)));
+        RegSetValueExW(key, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(c.wineVersion),
+                       static_cast<DWORD>((wcslen(c.wineVersion) + 1) * sizeof(wchar_t)));
+        wt::ChildProcess lintest(tool_.Path() + L"Lintest.exe", tool_.Path());
+        ASSERT_TRUE(lintest.Started());
+        HWND main = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"TMainForm"); }, 20000);
+        ASSERT_NE(main, nullptr);
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(idmmiVersion, 0), 0);
+        HWND dialog = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"TVersionInfo"); }, 15000);
+        ASSERT_NE(dialog, nullptr);
+        const std::wstring os = wt::TextOf(GetDlgItem(dialog, idlblOSVersion));
+        const std::wstring title = wt::TextOf(GetDlgItem(dialog, idlblTitle));
+        PostMessageW(GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_EQ(os.rfind(c.start, 0), 0u) << std::string(os.begin(), os.end());
+        EXPECT_NE(os.find(c.numbers), std::wstring::npos) << std::string(os.begin(), os.end());
+        EXPECT_EQ(title, L"トリカモ 接続テストツール  Version 2.0");
+        wt::WaitForWindow([&] { return IsWindow(dialog) ? nullptr : main; }, 5000);
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        HWND box = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"#32770"); }, 10000);
+        if (box)
+            PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+        EXPECT_EQ(lintest.WaitExit(10000), 0u);
+    }
+    RegCloseKey(key);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Lintest.exe");
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 # The device is simulated (tools/devsim) on the far end of a virtual null-modem cable
 # (tools/nullmodem) and sends five calls; the host prints each number as it arrives.
 # Headless (Xvfb) when there is no display. Options: --seconds N (default 16).
+# --wizard: the connection test tool instead, from a call on the device to the number
+# on the screen (scripts/demo-wizard.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ "${1:-}" = "--wizard" ] && { shift; exec bash scripts/demo-wizard.sh "$@"; }
 root=$(pwd)
 seconds=16
 [ "${1:-}" = "--seconds" ] && seconds=$2

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake make g++ googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64
-  socat xvfb xauth x11-utils fonts-ipafont-gothic imagemagick locales
+  socat xvfb xauth x11-utils fonts-ipafont-gothic fonts-wine imagemagick locales
   # The operation guide: HTML to PDF, and the page checks. python3-munkres satisfies
   # fonttools' "scipy | munkres" with 0.1 MB instead of scipy's 230 MB.
   weasyprint python3-munkres poppler-utils

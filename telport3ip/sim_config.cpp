@@ -85,6 +85,8 @@ SimConfig ParseSimConfig(std::string_view bytes)
     config.openResult = ini.ReadInteger("Simulator", "OpenResult", 0);
     config.closeResult = ini.ReadInteger("Simulator", "CloseResult", 1);
     config.repeat = ini.ReadBool("Simulator", "Repeat", false);
+    config.requireSettings = ini.ReadBool("Simulator", "RequireSettings", false);
+    config.missingSettingsResult = ini.ReadInteger("Simulator", "MissingSettingsResult", 2);
     for (int i = 1;; ++i) {
         const auto value = ini.Value("Script", "Step" + std::to_string(i));
         if (!value)

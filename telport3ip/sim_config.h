@@ -8,9 +8,13 @@
 //   OpenResult=0           ; what OpenCommLine/OpenCommLineEx return (0 = open)
 //   CloseResult=1          ; what CloseCommLine returns
 //   Repeat=0               ; 1: run the script again and again until the line closes
+//   RequireSettings=0      ; 1: refuse an open when "Telport3ip.ini" lacks what the
+//                          ;    device needs (ip_settings.h)
+//   MissingSettingsResult=2 ; what the open returns then
 //   [Script]
 //   Step1=2000,Caller,12,0312345678   ; wait ms, message, code, text
 //   Step2=500,Error,200,...           ; message: Caller, Error, Info or a number
+//   Step3=0,Info,0,{Host}             ; {Host} {User} {Telno} {From}: the settings read
 //
 // Steps are read from Step1 on until the first missing one; a step that does not
 // parse is skipped. A missing file gives the defaults and no script.
@@ -38,6 +42,8 @@ struct SimConfig {
     int32_t openResult = 0;
     int32_t closeResult = 1;
     bool repeat = false;
+    bool requireSettings = false;
+    int32_t missingSettingsResult = 2;
     std::vector<ScriptStep> script;
 };
 

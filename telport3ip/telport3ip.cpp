@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ip_settings_win.h"
 #include "sim_config.h"
 #include "telport3.h"
 
@@ -89,7 +90,7 @@ void WaitDispatchingSent(HANDLE thread)
     }
 }
 
-int32_t OpenLine(int32_t index, HWND host)
+int32_t OpenLine(int32_t index, HWND host, int32_t typeCode)
 {
     if (index < 0 || index >= TP_LINE_COUNT)
         return TP_OPEN_BAD_LINE;
@@ -99,6 +100,12 @@ int32_t OpenLine(int32_t index, HWND host)
     telport3ip::SimConfig config = LoadConfig();
     if (config.openResult != TP_OPEN_OK)
         return config.openResult;
+    // The device settings are read at the open, as the real library does.
+    const telport3ip::IpLineSettings settings = telport3ip::LoadIpLineSettings(g_module);
+    if (config.requireSettings && telport3ip::MissingIpSetting(typeCode, settings))
+        return config.missingSettingsResult;
+    for (telport3ip::ScriptStep &step : config.script)
+        step.text = telport3ip::ExpandSettings(step.text, settings);
     line.host = host;
     line.config = config;
     line.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -163,11 +170,11 @@ TELPORT3_API void WINAPI GetKinds2(int32_t, int32_t *count, TKindRecord *buffer)
         telport3ip::FillIpKindRecords(buffer, static_cast<std::size_t>(*count));
 }
 
-TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t, int32_t) { return OpenLine(0, host); }
+TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t, int32_t type) { return OpenLine(0, host, type); }
 
-TELPORT3_API int32_t WINAPI OpenCommLineEx(int32_t index, HWND host, int32_t, int32_t, int32_t)
+TELPORT3_API int32_t WINAPI OpenCommLineEx(int32_t index, HWND host, int32_t, int32_t type, int32_t)
 {
-    return OpenLine(index, host);
+    return OpenLine(index, host, type);
 }
 
 TELPORT3_API int32_t WINAPI CloseCommLine(void) { return CloseLine(0); }

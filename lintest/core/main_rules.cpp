@@ -250,8 +250,9 @@ std::wstring LineErrorMessage(int32_t code, const std::wstring &text)
 {
     std::wstring message = std::to_wstring(code) + L"\r\n" + text;
     if (code >= 200)
-        message += L"\r\n\r\nこのままでは正常に動作しない可能性があります  \r\nトリカモ 接続テストツールの動作環境や\r\n"
-                   L"使用している機器類の動作状況を確認してください  ";
+        message +=
+            L"\r\n\r\nこのままでは正常に動作しない可能性があります  \r\nトリカモ 接続テストツールの動作環境や\r\n"
+            L"使用している機器類の動作状況を確認してください  ";
     else
         message += L"\r\n\r\nこのままでは正常に動作しない可能性があります  \r\n"
                    L"トリカモ 接続テストツールを終了後、Windowsを再起動してください  ";

@@ -20,14 +20,14 @@
 namespace lintest {
 
 // Library versions the tool's branches depend on (the IP-line library's).
-constexpr uint32_t kIpVersionVeDevices = 0x01000003u;   // VE-AG1/VE-IG1 offered, BelleBox counted
-constexpr uint32_t kIpVersionNoDetail = 0x01000100u;    // 270 and 271 need no detail settings
-constexpr int32_t kOpenCommLineExFromDll = 33554439;    // 2.0.0.7: OpenCommLineEx with NewFunc
+constexpr uint32_t kIpVersionVeDevices = 0x01000003u; // VE-AG1/VE-IG1 offered, BelleBox counted
+constexpr uint32_t kIpVersionNoDetail = 0x01000100u;  // 270 and 271 need no detail settings
+constexpr int32_t kOpenCommLineExFromDll = 33554439;  // 2.0.0.7: OpenCommLineEx with NewFunc
 constexpr int32_t kCodeVeAg1 = 226, kCodeVeIg1 = 227, kCodeBelleBox = 241;
 
 // One row of a device kinds list as the window needs it.
 struct KindInfo {
-    std::string Name;  // Shift-JIS, as in the record (zero-padded field cut at the first zero)
+    std::string Name; // Shift-JIS, as in the record (zero-padded field cut at the first zero)
     int32_t TypeCode = 0;
     int32_t USBFlag = 0; // 0 COM port, 1 USB
 };
@@ -88,10 +88,10 @@ int32_t PortNumberOf(const std::wstring &portText);
 
 // "次へ" on the analog page: what the port check decides.
 enum class PortCheck {
-    Accept,           // the start-up port, or "USB" for a USB device
-    TestOpen,         // another COM port: it must open before the line is opened
-    RefuseNeedsCom,   // COM device with "USB": "COMポートを指定してください"
-    RefuseNeedsUsb,   // USB device with a COM port: "USBポートを指定してください"
+    Accept,         // the start-up port, or "USB" for a USB device
+    TestOpen,       // another COM port: it must open before the line is opened
+    RefuseNeedsCom, // COM device with "USB": "COMポートを指定してください"
+    RefuseNeedsUsb, // USB device with a COM port: "USBポートを指定してください"
 };
 PortCheck CheckAnalogPort(int usbFlag, int portIndex, int startPortIndex);
 

@@ -10,7 +10,7 @@ set(LINTEST_GUIDE_PDF ${CMAKE_BINARY_DIR}/bin/${LINTEST_GUIDE_NAME})
 
 set(LINTEST_SHOTS_DIR ${CMAKE_SOURCE_DIR}/docs/screenshots)
 set(LINTEST_GUIDE_SHOT_FILES)
-foreach(pair "SELECT_PAGE;select-page.png" "DETAIL_DIALOG;ip-detail-dialog.png" "CALL_TEST_PAGE;call-test-page.png")
+foreach(pair "SELECT_PAGE;first-page.png" "DETAIL_DIALOG;detail-page2-226.png" "CALL_TEST_PAGE;second-page-number.png")
   list(GET pair 0 key)
   list(GET pair 1 file)
   if(EXISTS ${LINTEST_SHOTS_DIR}/${file})

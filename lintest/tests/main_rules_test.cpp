@@ -87,12 +87,9 @@ TEST(DeviceLists, StartSelectionBySavedCode)
         int analog, optical;
     };
     const Case cases[] = {
-        {"analog by code, last of two", 0, 2, 2, 0},
-        {"analog code unknown", 0, 77, 0, 0},
-        {"VE rows never preselected", 0, 226, 0, 0},
-        {"optical by code", 1, 271, 0, 2},
-        {"saved 241 without UseBelleBox", 1, 241, 0, 0},
-        {"line type 2 selects none", 2, 9, 0, 0},
+        {"analog by code, last of two", 0, 2, 2, 0},     {"analog code unknown", 0, 77, 0, 0},
+        {"VE rows never preselected", 0, 226, 0, 0},     {"optical by code", 1, 271, 0, 2},
+        {"saved 241 without UseBelleBox", 1, 241, 0, 0}, {"line type 2 selects none", 2, 9, 0, 0},
         {"analog code with optical type", 1, 9, 0, 0},
     };
     for (const Case &c : cases) {
@@ -110,15 +107,15 @@ TEST(Versions, ResetAndLabels)
         bool reset;
     };
     const Case cases[] = {
-        {0, "33554441", "", false},        {0, "33554440", "16777472", true}, {0, "", "16777472", true},
-        {1, "", "16777472", false},         {1, "33554441", "16777471", true}, {1, "33554441", " 16777472", true},
+        {0, "33554441", "", false}, {0, "33554440", "16777472", true}, {0, "", "16777472", true},
+        {1, "", "16777472", false}, {1, "33554441", "16777471", true}, {1, "33554441", " 16777472", true},
         {2, "", "", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.useType << " " << c.storedDll << " / " << c.storedIp);
-        EXPECT_EQ(NeedsVersionReset(c.useType, VersionText(0x02000009u), VersionText(0x01000100u), c.storedDll,
-                                    c.storedIp),
-                  c.reset);
+        EXPECT_EQ(
+            NeedsVersionReset(c.useType, VersionText(0x02000009u), VersionText(0x01000100u), c.storedDll, c.storedIp),
+            c.reset);
     }
     EXPECT_EQ(VersionText(0x02000009u), "33554441");
     EXPECT_EQ(VersionText(0xFF000001u), "4278190081") << "unsigned";
@@ -181,9 +178,8 @@ TEST(Ports, ListNamesAndRules)
         PortCheck expected;
     };
     const Check checks[] = {
-        {0, 2, 2, PortCheck::Accept},          {0, 3, 2, PortCheck::TestOpen},
-        {0, 9, 0, PortCheck::RefuseNeedsCom},  {1, 2, 2, PortCheck::RefuseNeedsUsb},
-        {1, 9, 0, PortCheck::Accept},          {0, 0, 9, PortCheck::TestOpen},
+        {0, 2, 2, PortCheck::Accept},         {0, 3, 2, PortCheck::TestOpen}, {0, 9, 0, PortCheck::RefuseNeedsCom},
+        {1, 2, 2, PortCheck::RefuseNeedsUsb}, {1, 9, 0, PortCheck::Accept},   {0, 0, 9, PortCheck::TestOpen},
     };
     for (const Check &c : checks) {
         SCOPED_TRACE(testing::Message() << c.usb << " port " << c.port << " start " << c.start);
@@ -289,7 +285,9 @@ TEST(Notifications, CallerTextAndMessages)
         // ten digits and a double-byte character across bytes 11 and 12: the
         // character is left out whole, never halved
         {"0123456789\x83\x5C", "0123456789"},
-        {"012345678\x83\x5C" "9", "012345678\x83\x5C"},
+        {"012345678\x83\x5C"
+         "9",
+         "012345678\x83\x5C"},
         // half-width katakana are single bytes
         {"\xCB\xC2\xB3\xC1", "\xCB\xC2\xB3\xC1"},
         {"", ""},
@@ -304,8 +302,9 @@ TEST(Notifications, CallerTextAndMessages)
     EXPECT_TRUE(LineErrorShown(0));
     const std::wstring restart = L"\r\n\r\nこのままでは正常に動作しない可能性があります  \r\n"
                                  L"トリカモ 接続テストツールを終了後、Windowsを再起動してください  ";
-    const std::wstring environment = L"\r\n\r\nこのままでは正常に動作しない可能性があります  \r\n"
-                                     L"トリカモ 接続テストツールの動作環境や\r\n使用している機器類の動作状況を確認してください  ";
+    const std::wstring environment =
+        L"\r\n\r\nこのままでは正常に動作しない可能性があります  \r\n"
+        L"トリカモ 接続テストツールの動作環境や\r\n使用している機器類の動作状況を確認してください  ";
     EXPECT_EQ(LineErrorMessage(200, L"障害"), L"200\r\n障害" + environment);
     EXPECT_EQ(LineErrorMessage(199, L"障害"), L"199\r\n障害" + restart);
     EXPECT_EQ(LineErrorMessage(-5, L""), L"-5\r\n" + restart) << "signed comparison";

@@ -65,9 +65,25 @@ LRESULT CALLBACK PanelProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(wnd, &r);
+        // A panel as wide as the group box it lies in leaves the box's frame (two
+        // pixels, drawn by the box) visible at its sides and bottom.
+        wchar_t parentClass[16] = {};
+        GetClassNameW(GetParent(wnd), parentClass, 16);
+        if (lstrcmpiW(parentClass, L"Button") == 0) {
+            RECT box, me;
+            GetClientRect(GetParent(wnd), &box);
+            GetWindowRect(wnd, &me);
+            MapWindowPoints(nullptr, GetParent(wnd), reinterpret_cast<POINT *>(&me), 2);
+            if (me.left < 2)
+                r.left += 2 - me.left;
+            if (me.right > box.right - 2)
+                r.right -= me.right - (box.right - 2);
+            if (me.bottom > box.bottom - 2)
+                r.bottom -= me.bottom - (box.bottom - 2);
+        }
         const LRESULT color = PanelProc(wnd, PNM_GETCOLOR, 0, 0);
         HBRUSH brush = color == static_cast<LRESULT>(CLR_INVALID) ? GetSysColorBrush(COLOR_BTNFACE)
-                                                                   : CreateSolidBrush(static_cast<COLORREF>(color));
+                                                                  : CreateSolidBrush(static_cast<COLORREF>(color));
         FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
         if (color != static_cast<LRESULT>(CLR_INVALID))
             DeleteObject(brush);
@@ -166,8 +182,8 @@ LRESULT CALLBACK GroupBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return CallWindowProcW(old, wnd, msg, wParam, lParam);
 }
 
-HWND Create(const wchar_t *cls, HWND parent, int id, const std::wstring &text, DWORD style, DWORD exStyle, int x,
-            int y, int w, int h, HFONT font)
+HWND Create(const wchar_t *cls, HWND parent, int id, const std::wstring &text, DWORD style, DWORD exStyle, int x, int y,
+            int w, int h, HFONT font)
 {
     HWND wnd = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -196,8 +212,7 @@ void RegisterControlClasses(HINSTANCE instance)
 TFont::TFont(int pixelHeight, int weight)
     : font_(CreateFontW(-pixelHeight, 0, 0, 0, weight, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFormFontFace))
-{
-}
+{}
 
 TFont::~TFont()
 {
@@ -228,8 +243,8 @@ HWND CreateButton(HWND parent, int id, const std::wstring &text, int x, int y, i
 HWND CreateRadio(HWND parent, int id, const std::wstring &text, int x, int y, int w, int h, HFONT font,
                  bool firstOfGroup)
 {
-    return Create(L"BUTTON", parent, id, text, BS_AUTORADIOBUTTON | (firstOfGroup ? WS_GROUP | WS_TABSTOP : 0), 0, x,
-                  y, w, h, font);
+    return Create(L"BUTTON", parent, id, text, BS_AUTORADIOBUTTON | (firstOfGroup ? WS_GROUP | WS_TABSTOP : 0), 0, x, y,
+                  w, h, font);
 }
 
 HWND CreateDropDownList(HWND parent, int id, int x, int y, int w, int h, HFONT font, int rows)
@@ -247,8 +262,8 @@ HWND CreateDropDownList(HWND parent, int id, int x, int y, int w, int h, HFONT f
 
 HWND CreateGroupBox(HWND parent, int id, const std::wstring &text, int x, int y, int w, int h, HFONT font)
 {
-    HWND box = Create(L"BUTTON", parent, id, text, BS_GROUPBOX | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, x, y, w, h,
-                      font);
+    HWND box =
+        Create(L"BUTTON", parent, id, text, BS_GROUPBOX | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, x, y, w, h, font);
     if (box) {
         SetPropW(box, kOldProcProp, reinterpret_cast<HANDLE>(GetWindowLongPtrW(box, GWLP_WNDPROC)));
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GroupBoxProc));
@@ -258,8 +273,7 @@ HWND CreateGroupBox(HWND parent, int id, const std::wstring &text, int x, int y,
 
 HWND CreatePanel(HWND parent, int id, int x, int y, int w, int h, DWORD panelStyle, HFONT font)
 {
-    return Create(kPanelClass, parent, id, L"", WS_CLIPCHILDREN | panelStyle, WS_EX_CONTROLPARENT, x, y, w, h,
-                  font);
+    return Create(kPanelClass, parent, id, L"", WS_CLIPCHILDREN | panelStyle, WS_EX_CONTROLPARENT, x, y, w, h, font);
 }
 
 HWND CreatePaintBox(HWND parent, int id, int x, int y, int w, int h, HFONT font)

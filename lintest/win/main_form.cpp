@@ -281,9 +281,8 @@ void TMainForm::CreateControls()
     C.pnlTelNo = CreatePanel(C.gbxRecvState, idpnlTelNo, 128, 50, 201, 25, PNS_LOWERED | PNS_CAPTION, f);
     C.PaintBox1 = CreatePaintBox(C.pnlTelNo, idPaintBox1, 0, 1, 201, 23, NumberFont.Handle());
     C.gbxSetState = CreateGroupBox(p2, idgbxSetState, L"現在の設定内容", 11, 217, 444, 185, f);
-    static const wchar_t *const captions[rowCount] = {L"回線：",       L"対応機器：", L"ポート：",
-                                                      L"IPアドレス：", L"内線番号：", L"パスワード：",
-                                                      L"対象番号：",   L"発信用内線："};
+    static const wchar_t *const captions[rowCount] = {L"回線：",     L"対応機器：",   L"ポート：",   L"IPアドレス：",
+                                                      L"内線番号：", L"パスワード：", L"対象番号：", L"発信用内線："};
     static const int rowsY[rowCount] = {23, 41, 60, 79, 98, 117, 136, 155};
     for (int row = 0; row < rowCount; ++row) {
         // Caption labels end at x 118 (right-aligned), value labels start at x 128.
@@ -790,9 +789,8 @@ void TMainForm::ShowSettingsSummary()
         ipIni = LoadIniFile(files, Ctx.Telport3ipIniPath());
     }
     const SummaryRows rows =
-        SettingsSummary(State.LineChoice, ComboText(C.cbxnmlAdapter), ComboText(C.cbxPort),
-                        ComboText(C.cbxPBXAdapter), SelectedCode(C.cbxPBXAdapter), ipIni,
-                        [](std::string_view bytes) { return FromSjis(bytes); });
+        SettingsSummary(State.LineChoice, ComboText(C.cbxnmlAdapter), ComboText(C.cbxPort), ComboText(C.cbxPBXAdapter),
+                        SelectedCode(C.cbxPBXAdapter), ipIni, [](std::string_view bytes) { return FromSjis(bytes); });
     const std::wstring *values[rowCount] = {&rows.State, &rows.Adapter,  &rows.Port,  &rows.Host,
                                             &rows.User,  &rows.Password, &rows.Telno, &rows.From};
     for (int row = 0; row < rowCount; ++row)

@@ -110,9 +110,9 @@ struct TDetailRecord {
 };
 
 struct TMainFormState {
-    int32_t LineChoice = 0;      // 0 analog/INS64 (rbNormal), 1 optical (rbIPPBX)
-    int StartPortIndex = 0;      // cbxPort index selected at the end of the start-up work
-    TDetailRecord Detail;        // DetailDone, DetailDevice
+    int32_t LineChoice = 0; // 0 analog/INS64 (rbNormal), 1 optical (rbIPPBX)
+    int StartPortIndex = 0; // cbxPort index selected at the end of the start-up work
+    TDetailRecord Detail;   // DetailDone, DetailDevice
     bool RecvQueueCreated = false;
     std::deque<std::string> RecvQueue; // caller texts (Shift-JIS) not yet shown
     int32_t LastErrorCode = 0;
@@ -125,9 +125,9 @@ struct TMainFormState {
     std::string DllVersionText, IpDllVersionText;
     int Telport3KindCount = 0, Telport3ipKindCount = 0;
     int HelpContext = kHelpFirstPage;
-    bool StartupDone = false;    // settings read and library versions taken: SaveSettings may write
-    bool SecondPage = false;     // which page shows
-    bool CloseAsked = false;     // the close question was answered Yes
+    bool StartupDone = false; // settings read and library versions taken: SaveSettings may write
+    bool SecondPage = false;  // which page shows
+    bool CloseAsked = false;  // the close question was answered Yes
 };
 
 class TMainForm {

@@ -49,6 +49,13 @@ bool Win32FileOps::WriteNew(const std::wstring &path, const std::string &bytes)
 
 bool Win32FileOps::Replace(const std::wstring &from, const std::wstring &to)
 {
+    // Windows refuses to replace a read-only file; Wine would replace it. Refuse
+    // everywhere, so a file an administrator has locked stays as it is.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

@@ -2,6 +2,7 @@
 // misses one of its files.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include "texts.h"
 #include "wine_helpers.h"
@@ -43,15 +44,33 @@ TEST(Startup, SecondCopyRaisesTheFirstShowsItsMessageAndEnds)
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_EQ(second.WaitExit(20000), 0u) << "the second copy ends after the message";
 
+    // Closing asks first.
     PostMessageW(main, WM_CLOSE, 0, 0);
+    HWND question = wt::WaitForWindow([&] { return wt::FindProcessWindow(first.Pid(), L"#32770"); }, 30000);
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(wt::MessageBoxText(question), lintest::kCloseQuestionText);
+    PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
     EXPECT_EQ(first.WaitExit(20000), 0u);
+}
+
+std::wstring SettingsFile()
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_COMMON_APPDATA, FALSE);
+    const std::wstring folder = std::wstring(buffer) + L"\\Kovato\\Lintest\\";
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    return folder + L"Lintest.ini";
 }
 
 TEST(Startup, MissingFileShowsItsMessageAndEndsWithoutMainWindow)
 {
+    // A start-up that ends early leaves the stored settings as they were.
+    const std::string stored = "[COMMON]\r\nUseType=1\r\nAdapter=211\r\nPort=COM4\r\n[VERSION]\r\nDLL=1\r\n"
+                               "ipDLL=2\r\n[ADAPTER]\r\nNewFunc=1\r\n";
     const std::wstring files[] = {L"Telport3.dll", L"Telport3ip.dll", L"Telport3ip"};
     for (const std::wstring &missing : files) {
         SCOPED_TRACE(std::string(missing.begin(), missing.end()));
+        ASSERT_TRUE(wt::WriteBytes(SettingsFile(), stored));
         wt::ScratchFolder tool;
         ASSERT_TRUE(tool.Copy(wt::ExeFolder() + L"Lintest.exe", L"Lintest.exe"));
         for (const std::wstring &f : files) {
@@ -67,7 +86,36 @@ TEST(Startup, MissingFileShowsItsMessageAndEndsWithoutMainWindow)
         EXPECT_EQ(wt::FindProcessWindow(p.Pid(), kMainClass), nullptr) << "the main window is never shown";
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         EXPECT_EQ(p.WaitExit(20000), 0u);
+        EXPECT_EQ(wt::ReadBytes(SettingsFile()), stored) << "nothing written back";
     }
+    DeleteFileW(SettingsFile().c_str());
+}
+
+TEST(Startup, LibraryThatCannotBeBoundShowsBothMessagesAndWritesNothing)
+{
+    const std::string stored = "[COMMON]\r\nUseType=0\r\nAdapter=2\r\n[VERSION]\r\nDLL=33554441\r\n";
+    ASSERT_TRUE(wt::WriteBytes(SettingsFile(), stored));
+    wt::ScratchFolder tool;
+    ASSERT_TRUE(tool.Copy(wt::ExeFolder() + L"Lintest.exe", L"Lintest.exe"));
+    ASSERT_TRUE(tool.Copy(wt::ExeFolder() + L"Telport3.dll", L"Telport3.dll"));
+    ASSERT_TRUE(tool.Copy(wt::ExeFolder() + L"broken_no_dial.dll", L"Telport3ip.dll"));
+    ASSERT_TRUE(tool.Copy(wt::ExeFolder() + L"Telport3ip", L"Telport3ip"));
+    wt::ChildProcess p(tool.Path() + L"Lintest.exe", tool.Path());
+    ASSERT_TRUE(p.Started());
+    const std::wstring expected[] = {
+        L"TelportDial (Telport3ip.dll) GetProcAddress Error  \r\n関数の割り当てに失敗しました  ",
+        lintest::kOpticalKindsFailedText};
+    for (const std::wstring &text : expected) {
+        HWND box = wt::WaitForWindow([&] { return wt::FindProcessWindow(p.Pid(), L"#32770"); }, 30000);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(wt::MessageBoxText(box), text);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        wt::WaitForWindow([&] { return IsWindow(box) ? nullptr : box; }, 20000);
+    }
+    EXPECT_EQ(p.WaitExit(20000), 0u);
+    EXPECT_TRUE(wt::ProcessWindows(p.Pid(), kMainClass).empty());
+    EXPECT_EQ(wt::ReadBytes(SettingsFile()), stored) << "nothing written back";
+    DeleteFileW(SettingsFile().c_str());
 }
 
 } // namespace

@@ -1,0 +1,451 @@
+// The real Lintest.exe, driven through its controls in a Wine virtual desktop, with
+// the real Telport3.dll on the virtual null-modem cable (COM3) to the device
+// simulator, and the IP-line library stand-in. Run by gui_cable.sh, which sets
+// TP_DEVSIM_PORT and LINTEST_SHOTS.
+#include <gtest/gtest.h>
+
+#include "../../../tests/wine/devsim_client.h" // winsock2.h before windows.h
+
+#include "gui_driver.h"
+#include "main_form.h"
+#include "texts.h"
+
+using namespace lintest;
+
+namespace {
+
+const char kIpScript0x1000100[] = "[Simulator]\r\nVersion=0x01000100\r\nOpenResult=0\r\n";
+const std::wstring kNtt30 = L"NTT ナンバーディスプレイアダプタ30";
+constexpr int kCom3 = 2, kCom1 = 0, kUsb = 9;
+
+std::string Narrow(const std::wstring &w)
+{
+    std::string s;
+    for (wchar_t c : w)
+        s += c < 128 ? static_cast<char>(c) : '?';
+    return s;
+}
+
+// Whether the INI text holds the line "key=value" (exactly).
+bool HasLine(const std::string &ini, const std::string &line)
+{
+    return ("\r\n" + ini + "\r\n").find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gui::ClearSettings();
+        ASSERT_TRUE(devsim_.Connect(DevsimClient::PortFromEnvironment())) << "device simulator";
+        devsim_.Cmd("clear");
+    }
+    void TearDown() override { gui::ClearSettings(); }
+
+    // The device end sees the host's port open (or closed).
+    bool PortOpen() { return DevsimClient::Field(devsim_.Cmd("lines"), "open") == "1"; }
+
+    // Chooses the NTT adapter on COM3 and goes through "次へ" to the second page.
+    void GoToSecondPage(gui::Tool &tool, const char *shotPrefix)
+    {
+        const int ntt = tool.ComboFind(idcbxnmlAdapter, kNtt30);
+        ASSERT_GE(ntt, 0);
+        tool.ComboChoose(idcbxnmlAdapter, ntt);
+        tool.ComboChoose(idcbxPort, kCom3);
+        ASSERT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPort) == kCom3; }));
+        if (shotPrefix)
+            tool.Shot((std::string(shotPrefix) + "first-page-chosen").c_str());
+        tool.Click(idbtnNext);
+        std::wstring seen;
+        ASSERT_TRUE(tool.Answer(kConfirmSettingsText, IDYES, &seen,
+                                shotPrefix ? (std::string(shotPrefix) + "confirm").c_str() : nullptr))
+            << Narrow(seen);
+        ASSERT_TRUE(tool.Answer(kSettingsDoneText, IDOK, &seen,
+                                shotPrefix ? (std::string(shotPrefix) + "settings-done").c_str() : nullptr))
+            << Narrow(seen);
+        ASSERT_TRUE(gui::Eventually([&] { return tool.Visible(idtabstRecvTel); }));
+    }
+
+    DevsimClient devsim_;
+};
+
+TEST_F(MainWindowTest, FirstPageLayoutMenuAndLists)
+{
+    gui::Tool tool(kIpScript0x1000100);
+    ASSERT_TRUE(tool.Start());
+    RECT client;
+    GetClientRect(tool.Main(), &client);
+    EXPECT_EQ(client.right, 479);
+    EXPECT_EQ(client.bottom, 471);
+    EXPECT_EQ(wt::TextOf(tool.Main()), kToolCaption);
+    const LONG style = GetWindowLongW(tool.Main(), GWL_STYLE);
+    EXPECT_FALSE(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) << "fixed size, system menu only";
+
+    struct Place {
+        int id;
+        RECT rect; // left, top, right, bottom in the parent
+        const wchar_t *text;
+    };
+    const Place places[] = {
+        {idpgctlLintest, {4, 4, 470, 419}, nullptr},
+        {idbtnPrior, {225, 436, 301, 461}, L"戻る(&P)"},
+        {idbtnNext, {306, 436, 382, 461}, L"次へ(&N)"},
+        {idbtnClose, {388, 436, 464, 461}, L"閉じる(&C)"},
+        {idgbxAdapter, {11, 112, 456, 247}, L"対応機器設定"},
+        {idrbNormal, {78, 20, 213, 41}, L"アナログ/INS64回線"},
+        {idrbIPPBX, {214, 20, 281, 41}, L"光回線"},
+        {idpnlNormal, {0, 42, 445, 132}, nullptr},
+        {idpnlIPPBX, {0, 42, 445, 132}, nullptr},
+        {idbtnDetail, {78, 30, 177, 55}, L"詳細設定(&D)"},
+    };
+    for (const Place &p : places) {
+        SCOPED_TRACE(p.id);
+        const RECT r = tool.PlaceInParent(p.id);
+        EXPECT_EQ(r.left, p.rect.left);
+        EXPECT_EQ(r.top, p.rect.top);
+        EXPECT_EQ(r.right, p.rect.right);
+        EXPECT_EQ(r.bottom, p.rect.bottom);
+        if (p.text) {
+            EXPECT_EQ(tool.Text(p.id), p.text);
+        }
+    }
+    const int labelsAt[][3] = {{idlblMsg1, 11, 6},   {idlblMsg1_1, 26, 35}, {idlblMsg1_2, 26, 55}, {idLabel3, 26, 75},
+                               {idlblstate, 19, 25}, {idlblPort, 36, 33},   {idlblIPPBX, 78, 64}};
+    for (const auto &l : labelsAt) {
+        SCOPED_TRACE(l[0]);
+        const RECT r = tool.PlaceInParent(l[0]);
+        EXPECT_EQ(r.left, l[1]);
+        EXPECT_EQ(r.top, l[2]);
+    }
+    EXPECT_EQ(tool.Text(idlblMsg1), L"１.　対応機器の指定");
+    EXPECT_EQ(tool.Text(idLabel3), L"詳しい使い方はキーボードの「F1」キーを押すと開く操作ガイドをご参照ください。");
+    EXPECT_FALSE(tool.Enabled(idbtnPrior));
+    EXPECT_TRUE(tool.Enabled(idbtnNext));
+    EXPECT_TRUE(tool.Checked(idrbNormal));
+    EXPECT_TRUE(tool.Visible(idpnlNormal));
+    EXPECT_FALSE(tool.Visible(idpnlIPPBX));
+    EXPECT_FALSE(tool.Visible(idlblTelportVersion)) << "version labels stay hidden";
+    EXPECT_EQ(tool.Text(idlblTelportVersion), L":  2.0.0.9 (46)");
+    EXPECT_EQ(tool.Text(idlblTelportIPVersion), L":  1.0.1.0 (22)") << "27 kinds less BelleBox and 4 OGW";
+
+    // The menu (its texts show in the screenshot; Wine keeps menus per process): the
+    // version item opens the version dialog over the window.
+    ASSERT_NE(GetMenu(tool.Main()), nullptr);
+    PostMessageW(tool.Main(), WM_COMMAND, MAKEWPARAM(idmmiVersion, 0), 0);
+    HWND version = wt::WaitForWindow([&] { return wt::FindProcessWindow(tool.Pid(), L"TVersionInfo"); }, 30000);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(wt::TextOf(version), L"バージョン情報");
+    PostMessageW(version, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(gui::Eventually([&] { return !IsWindow(version) && IsWindowEnabled(tool.Main()); }));
+
+    // Lists: Telport3's 46 kinds and the two VE rows; ports COM1..COM9, USB.
+    EXPECT_EQ(tool.ComboCount(idcbxnmlAdapter), 48);
+    EXPECT_EQ(tool.ComboItem(idcbxnmlAdapter, 46), L"アイコム VE-AG1");
+    EXPECT_EQ(tool.ComboValue(idcbxnmlAdapter, 47), 227);
+    EXPECT_EQ(tool.ComboIndex(idcbxnmlAdapter), 0);
+    ASSERT_EQ(tool.ComboCount(idcbxPort), 10);
+    EXPECT_EQ(tool.ComboItem(idcbxPort, 0), L"COM1");
+    EXPECT_EQ(tool.ComboItem(idcbxPort, 9), L"USB");
+    EXPECT_EQ(tool.ComboIndex(idcbxPort), kCom1);
+    for (int i = 0; i < tool.ComboCount(idcbxPBXAdapter); ++i) {
+        const LPARAM code = tool.ComboValue(idcbxPBXAdapter, i);
+        EXPECT_TRUE(code != 241 && (code < 256 || code > 259)) << code << ": without UseBelleBox/UseOGW";
+    }
+    tool.Shot("first-page");
+
+    // The optical page: 270 needs no detail settings with this library version.
+    tool.Click(idrbIPPBX);
+    ASSERT_TRUE(gui::Eventually([&] { return tool.Visible(idpnlIPPBX) && !tool.Visible(idpnlNormal); }));
+    const int code270 = [&] {
+        for (int i = 0; i < tool.ComboCount(idcbxPBXAdapter); ++i)
+            if (tool.ComboValue(idcbxPBXAdapter, i) == 270)
+                return i;
+        return -1;
+    }();
+    ASSERT_GE(code270, 0);
+    EXPECT_TRUE(tool.Enabled(idbtnDetail));
+    EXPECT_TRUE(tool.Visible(idlblIPPBX));
+    tool.Shot("first-page-optical");
+    tool.ComboChoose(idcbxPBXAdapter, code270);
+    EXPECT_TRUE(gui::Eventually([&] { return !tool.Enabled(idbtnDetail) && !tool.Visible(idlblIPPBX); }));
+    tool.ComboChoose(idcbxPBXAdapter, 0);
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Enabled(idbtnDetail) && tool.Visible(idlblIPPBX); }));
+    // The detail dialog (its frame so far) opens over the window and closes again.
+    tool.Click(idbtnDetail);
+    HWND detail = wt::WaitForWindow([&] { return wt::FindProcessWindow(tool.Pid(), L"TSetIPPBXDetail"); }, 30000);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(wt::TextOf(detail), L"詳細設定");
+    EXPECT_FALSE(IsWindowEnabled(tool.Main())) << "modal";
+    PostMessageW(detail, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(gui::Eventually([&] { return !IsWindow(detail) && IsWindowEnabled(tool.Main()); }));
+}
+
+TEST_F(MainWindowTest, CallOnTheCableShowsTheNumberThenBackNextAndClose)
+{
+    // Stored choice from an earlier run: COM1 and the version of this Telport3.
+    gui::WriteSettingsFile(L"Lintest.ini", "[COMMON]\r\nUseType=0\r\nAdapter=1\r\nPort=COM1\r\n[VERSION]\r\n"
+                                           "DLL=33554441\r\nipDLL=16777472\r\n[ADAPTER]\r\nNewFunc=1\r\nOwn=kept\r\n");
+    gui::Tool tool(kIpScript0x1000100);
+    ASSERT_TRUE(tool.Start());
+    ASSERT_FALSE(PortOpen());
+    GoToSecondPage(tool, "flow-");
+
+    EXPECT_TRUE(PortOpen()) << "the line is open on COM3";
+    EXPECT_TRUE(tool.Enabled(idbtnPrior));
+    EXPECT_FALSE(tool.Enabled(idbtnNext));
+    EXPECT_EQ(tool.Text(idpnlRecvState), L"着信待機中");
+    EXPECT_EQ(tool.PanelColour(idpnlRecvState), 0xC0DCC0u);
+    const wchar_t *summary[] = {L"アナログ/INS64回線", kNtt30.c_str(), L"COM3", L"-", L"-", L"-", L"-", L"-"};
+    for (int row = 0; row < rowCount; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(tool.Text(idlblSetState_2 + row), summary[row]);
+    }
+    const std::string stored = gui::ReadSettingsFile(L"Lintest.ini");
+    EXPECT_TRUE(HasLine(stored, "UseType=0") && HasLine(stored, "Adapter=2") && HasLine(stored, "Port=COM3")) << stored;
+    tool.Shot("second-page-waiting");
+
+    // A call: the adapter sends its record, the number appears.
+    ASSERT_EQ(devsim_.Cmd("record nd 0312345678").rfind("OK", 0), 0u);
+    ASSERT_TRUE(gui::Eventually([&] { return tool.Text(idPaintBox1) == L"0312345678"; }));
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Text(idpnlRecvState) == L"電話番号取得成功"; }));
+    EXPECT_EQ(tool.PanelColour(idpnlRecvState), 0xF0CAA6u);
+    tool.Shot("second-page-number");
+
+    // While the version dialog is up the window takes no notifications; afterwards it does.
+    PostMessageW(tool.Main(), WM_COMMAND, MAKEWPARAM(idmmiVersion, 0), 0);
+    HWND version = wt::WaitForWindow([&] { return wt::FindProcessWindow(tool.Pid(), L"TVersionInfo"); }, 30000);
+    ASSERT_NE(version, nullptr);
+    ASSERT_EQ(devsim_.Cmd("record nd 0120000000").rfind("OK", 0), 0u);
+    EXPECT_FALSE(gui::Eventually([&] { return tool.Text(idPaintBox1) != L"0312345678"; }, 3000))
+        << "a call during the version dialog is not taken";
+    PostMessageW(version, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(gui::Eventually([&] { return !IsWindow(version); }));
+    ASSERT_EQ(devsim_.Cmd("record nd 0120111111").rfind("OK", 0), 0u);
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Text(idPaintBox1) == L"0120111111"; }));
+
+    // "戻る" closes the line.
+    tool.Click(idbtnPrior);
+    ASSERT_TRUE(tool.Answer(kReceiveStopsText, IDOK));
+    EXPECT_TRUE(gui::Eventually([&] { return !PortOpen(); })) << "the port was closed";
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Visible(idtabstEnv) && !tool.Enabled(idbtnPrior); }));
+
+    // "次へ" again: COM3 is not the start-up port, so it is test-opened, then the line opens again.
+    tool.Click(idbtnNext);
+    ASSERT_TRUE(tool.Answer(kConfirmSettingsText, IDYES));
+    ASSERT_TRUE(tool.Answer(kSettingsDoneText, IDOK));
+    EXPECT_TRUE(gui::Eventually([&] { return PortOpen() && tool.Visible(idtabstRecvTel); }));
+    EXPECT_EQ(tool.Text(idPaintBox1), L"") << "a new test starts without the last number";
+
+    // Closing with No on the second page: notifications keep flowing.
+    PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDNO, nullptr, "close-question"));
+    ASSERT_EQ(devsim_.Cmd("record nd 09012345678").rfind("OK", 0), 0u);
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Text(idPaintBox1) == L"09012345678"; }));
+    EXPECT_TRUE(PortOpen());
+
+    // Closing with Yes: the line closes, the settings are written back.
+    PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDYES));
+    EXPECT_EQ(tool.WaitExit(30000), 0u);
+    EXPECT_FALSE(PortOpen());
+    const std::string after = gui::ReadSettingsFile(L"Lintest.ini");
+    for (const char *line : {"UseType=0", "Adapter=2", "Port=COM3", "DLL=33554441", "ipDLL=16777472", "NewFunc=1",
+                             "CTISet=0", "UseBelleBox=0", "UseOGW=0", "Own=kept"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(HasLine(after, line)) << after;
+    }
+}
+
+TEST_F(MainWindowTest, PortRulesUsbDeviceHeldPortStartupPortAndNo)
+{
+    gui::Tool tool(kIpScript0x1000100);
+    ASSERT_TRUE(tool.Start());
+    // A USB device takes "USB"; a COM device then gives back the start-up port.
+    const int usbDevice = tool.ComboFind(idcbxnmlAdapter, L"NEC Aterm IT60(L)/D (USB)");
+    ASSERT_GE(usbDevice, 0);
+    tool.ComboChoose(idcbxnmlAdapter, usbDevice);
+    EXPECT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPort) == kUsb; }));
+    tool.ComboChoose(idcbxPort, kCom3);
+    tool.Click(idbtnNext);
+    EXPECT_TRUE(tool.Answer(kNeedUsbPortText, IDOK, nullptr, "usb-port-message"));
+    EXPECT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPort) == kUsb; }));
+    tool.ComboChoose(idcbxnmlAdapter, tool.ComboFind(idcbxnmlAdapter, kNtt30));
+    EXPECT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPort) == kCom1; }));
+
+    // COM3 held by another program: refused after the test open.
+    HANDLE held = CreateFileW(L"COM3", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    tool.ComboChoose(idcbxPort, kCom3);
+    tool.Click(idbtnNext);
+    EXPECT_TRUE(tool.Answer(kComPortUnusableText, IDOK, nullptr, "com-port-unusable"));
+    EXPECT_TRUE(tool.Visible(idtabstEnv));
+    CloseHandle(held);
+
+    // No to the question changes nothing: no line, nothing stored.
+    tool.Click(idbtnNext);
+    ASSERT_TRUE(tool.Answer(kConfirmSettingsText, IDNO));
+    EXPECT_TRUE(tool.NoBoxFor(1500));
+    EXPECT_TRUE(tool.Visible(idtabstEnv));
+    EXPECT_FALSE(PortOpen());
+    EXPECT_EQ(gui::ReadSettingsFile(L"Lintest.ini"), "") << "nothing written before the second page";
+}
+
+TEST_F(MainWindowTest, StartupPortIsNeverTestOpened)
+{
+    // The stored port is COM3: it is opened by the library only, so a held COM3 gives
+    // the open's message, not the test open's.
+    gui::WriteSettingsFile(L"Lintest.ini", "[COMMON]\r\nUseType=0\r\nAdapter=2\r\nPort=com3\r\n[VERSION]\r\n"
+                                           "DLL=33554441\r\n");
+    gui::Tool tool(kIpScript0x1000100);
+    ASSERT_TRUE(tool.Start());
+    EXPECT_EQ(tool.ComboIndex(idcbxPort), kCom3) << "port matched without regard to case";
+    EXPECT_EQ(tool.ComboItem(idcbxnmlAdapter, tool.ComboIndex(idcbxnmlAdapter)), kNtt30);
+    HANDLE held = CreateFileW(L"COM3", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    tool.Click(idbtnNext);
+    ASSERT_TRUE(tool.Answer(kConfirmSettingsText, IDYES));
+    std::wstring seen;
+    EXPECT_TRUE(tool.Answer(kPortOpenFailedText, IDOK, &seen, "port-open-failed")) << Narrow(seen);
+    EXPECT_TRUE(tool.Visible(idtabstEnv));
+    CloseHandle(held);
+}
+
+TEST_F(MainWindowTest, VersionResetOfTheSavedOpticalChoice)
+{
+    gui::WriteSettingsFile(L"Lintest.ini", "[COMMON]\r\nUseType=1\r\nAdapter=271\r\nPort=COM5\r\n[VERSION]\r\n"
+                                           "DLL=33554441\r\nipDLL=16777471\r\n");
+    gui::Tool tool(kIpScript0x1000100);
+    ASSERT_TRUE(tool.Start());
+    EXPECT_TRUE(tool.Checked(idrbNormal));
+    EXPECT_TRUE(tool.Visible(idpnlNormal));
+    EXPECT_EQ(tool.ComboIndex(idcbxnmlAdapter), 0);
+    EXPECT_EQ(tool.ComboIndex(idcbxPort), kCom1);
+    EXPECT_EQ(tool.ComboIndex(idcbxPBXAdapter), 0);
+}
+
+TEST_F(MainWindowTest, VeIg1MovesToTheOpticalList)
+{
+    gui::Tool tool("[Simulator]\r\nVersion=0x01000003\r\n");
+    ASSERT_TRUE(tool.Start());
+    const int ve = tool.ComboFind(idcbxnmlAdapter, L"アイコム VE-IG1");
+    ASSERT_GE(ve, 0);
+    tool.ComboChoose(idcbxnmlAdapter, ve);
+    std::wstring seen;
+    EXPECT_TRUE(tool.Answer(kVeIg1NoticeText, IDOK, &seen, "ve-ig1-notice")) << Narrow(seen);
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Checked(idrbIPPBX) && tool.Visible(idpnlIPPBX); }));
+    EXPECT_EQ(tool.ComboValue(idcbxPBXAdapter, tool.ComboIndex(idcbxPBXAdapter)), 227);
+    EXPECT_EQ(tool.ComboIndex(idcbxnmlAdapter), 0);
+    EXPECT_TRUE(tool.Enabled(idbtnDetail));
+    EXPECT_TRUE(tool.Visible(idlblIPPBX));
+    // Without the detail settings saved, "次へ" asks for them, centred over the window.
+    tool.Click(idbtnNext);
+    HWND box = tool.WaitBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(wt::MessageBoxText(box), kDetailMissingText);
+    RECT b, m;
+    GetWindowRect(box, &b);
+    GetWindowRect(tool.Main(), &m);
+    EXPECT_NEAR((b.left + b.right) / 2, (m.left + m.right) / 2, 1);
+    tool.Shot("detail-missing", box);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(gui::Eventually([&] { return !IsWindow(box); }));
+    EXPECT_TRUE(tool.Visible(idtabstEnv));
+}
+
+TEST_F(MainWindowTest, EscAsksToCloseAndNoKeepsTheWindow)
+{
+    gui::Tool tool(kIpScript0x1000100);
+    ASSERT_TRUE(tool.Start());
+    // Esc on the focused control presses "閉じる(&C)".
+    PostMessageW(tool.Control(idbtnNext), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    HWND question = tool.WaitBox();
+    ASSERT_NE(question, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(tool.Main())) << "the window is disabled while the question is up";
+    ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDNO));
+    EXPECT_TRUE(tool.NoBoxFor(1000));
+    EXPECT_TRUE(IsWindowVisible(tool.Main()));
+    // "終了(&X)" in the menu asks the same; Yes ends the tool.
+    PostMessageW(tool.Main(), WM_COMMAND, MAKEWPARAM(idmmExit, 0), 0);
+    ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDYES));
+    EXPECT_EQ(tool.WaitExit(30000), 0u);
+}
+
+TEST_F(MainWindowTest, OpticalDeviceWithoutDetailWritesTheDefaultHostAndShowsErrors)
+{
+    // After the open: a number, then line errors 200, 1 (ignored) and 199, then info.
+    // The script file is Shift-JIS: "IP回線エラー", "無視", "再起動", "情報". The steps
+    // leave each box time to be answered (a box that is up takes the next ones).
+    gui::Tool tool("[Simulator]\r\nVersion=0x01000100\r\n[Script]\r\nStep1=2500,Caller,12,0312345678\r\n"
+                   "Step2=1500,Error,200,IP\x89\xF1\x90\xFC\x83\x47\x83\x89\x81\x5B\r\n"
+                   "Step3=5000,Error,1,\x96\xB3\x8E\x8B\r\nStep4=500,Error,199,\x8D\xC4\x8B\x4E\x93\xAE\r\n"
+                   "Step5=5000,Info,5,\x8F\xEE\x95\xF1\r\n");
+    for (const char *before : {"", "[IPPBX]\r\nHost= 10.1.1.1 \r\n"}) {
+        SCOPED_TRACE(before);
+        gui::WriteSettingsFile(L"Telport3ip.ini", before);
+        if (!*before)
+            gui::ClearSettings();
+        else
+            tool.WriteIpScript(kIpScript0x1000100); // no notifications this time
+        ASSERT_TRUE(tool.Start());
+        tool.Click(idrbIPPBX);
+        int index270 = -1;
+        for (int i = 0; i < tool.ComboCount(idcbxPBXAdapter); ++i)
+            if (tool.ComboValue(idcbxPBXAdapter, i) == 270)
+                index270 = i;
+        tool.ComboChoose(idcbxPBXAdapter, index270);
+        ASSERT_TRUE(gui::Eventually([&] { return !tool.Enabled(idbtnDetail); }));
+        tool.Click(idbtnNext);
+        ASSERT_TRUE(tool.Answer(kConfirmSettingsText, IDYES));
+        std::wstring seen;
+        ASSERT_TRUE(tool.Answer(kOpticalSettingsDoneText, IDOK, &seen, *before ? nullptr : "optical-done"))
+            << Narrow(seen);
+        const std::string ip = gui::ReadSettingsFile(L"Telport3ip.ini");
+        EXPECT_TRUE(HasLine(ip, *before ? "Host= 10.1.1.1 " : "Host=192.168.1.1")) << ip;
+        ASSERT_TRUE(gui::Eventually([&] { return tool.Visible(idtabstRecvTel); }));
+        EXPECT_EQ(tool.Text(idlblSetState_2 + rowState), L"光回線");
+        EXPECT_EQ(tool.Text(idlblSetState_2 + rowPort), L"-");
+        EXPECT_EQ(tool.Text(idlblSetState_2 + rowHost), L"-");
+        if (*before) {
+            PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
+            ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDYES));
+            EXPECT_EQ(tool.WaitExit(30000), 0u);
+            continue;
+        }
+        // The number, then the error box over it; the number is still there after.
+        ASSERT_TRUE(gui::Eventually([&] { return tool.Text(idPaintBox1) == L"0312345678"; }));
+        HWND box = tool.WaitBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(wt::MessageBoxText(box), LineErrorMessage(200, L"IP回線エラー"));
+        EXPECT_EQ(tool.PanelColour(idpnlRecvState), 0xF0CAA6u) << "yellow only after the box";
+        // Put the box over the number, as another window might be.
+        HWND paint = tool.Control(idPaintBox1);
+        RECT p;
+        GetWindowRect(paint, &p);
+        SetWindowPos(box, HWND_TOP, p.left - 20, p.top - 20, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        Sleep(500);
+        tool.Shot("line-error-200", box);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        EXPECT_TRUE(gui::Eventually([&] { return tool.PanelColour(idpnlRecvState) == 0x00FFFFu; }));
+        EXPECT_EQ(tool.Text(idpnlRecvState), L"接続失敗または電話番号取得失敗");
+        // The number is painted again where the box was: black pixels in the box.
+        EXPECT_TRUE(gui::Eventually([&] {
+            HDC screen = GetDC(nullptr);
+            int black = 0;
+            for (int x = p.left; x < p.right; ++x)
+                for (int y = p.top; y < p.bottom; y += 2)
+                    black += GetPixel(screen, x, y) == RGB(0, 0, 0);
+            ReleaseDC(nullptr, screen);
+            return black > 20;
+        })) << "the number is visible again after the box covered it";
+        tool.Shot("second-page-error");
+        ASSERT_TRUE(tool.Answer(LineErrorMessage(199, L"再起動"), IDOK, &seen))
+            << Narrow(seen) << " (code 1 shows nothing)";
+        ASSERT_TRUE(tool.Answer(LineInfoMessage(5, L"情報"), IDOK, &seen)) << Narrow(seen);
+        EXPECT_TRUE(gui::Eventually([&] { return tool.PanelColour(idpnlRecvState) == 0xC0DCC0u; }));
+        PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDYES));
+        EXPECT_EQ(tool.WaitExit(30000), 0u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+// Finding and reading "Telport3ip.ini" through Win32 (the places are in ip_settings.h).
+#ifndef TELPORT3IP_IP_SETTINGS_WIN_H
+#define TELPORT3IP_IP_SETTINGS_WIN_H
+
+#include <windows.h>
+
+#include "ip_settings.h"
+
+namespace telport3ip {
+
+// The settings from the first place that holds the file; found is false when none does.
+IpLineSettings LoadIpLineSettings(HMODULE library);
+
+} // namespace telport3ip
+
+#endif

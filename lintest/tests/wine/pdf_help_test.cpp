@@ -10,6 +10,7 @@
 
 #include "app.h"
 #include "main_form.h"
+#include "set_ippbx.h"
 #include "pdf_help_win.h"
 #include "wine_helpers.h"
 
@@ -320,6 +321,59 @@ TEST_F(PdfHelpTest, TheToolsWindowsOpenTheirPagesAndCloseTheGuideAtTheEnd)
     ASSERT_TRUE(WaitForExecutes(4));
     EXPECT_EQ(Tagged(Log(), "execute")[3], Ansi(L"[DocClose(\"" + guide + L"\")]"));
     EXPECT_EQ(lintest.WaitExit(10000), 0u);
+}
+
+// F1 in the detail settings dialog asks its owner (the main window) for the help
+// context 17, which the viewer turns into DDE page 18 and command-line page 19.
+std::vector<DWORD> gDetailHelp;
+LRESULT CALLBACK DetailOwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_HELP) {
+        gDetailHelp.push_back(lintest::HelpRequestContext(reinterpret_cast<const HELPINFO *>(lParam), 16));
+        return TRUE;
+    }
+    return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+TEST_F(PdfHelpTest, F1InTheDetailDialogAsksForItsContext)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DetailOwnerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"DetailHelpOwner";
+    RegisterClassW(&wc);
+    HWND owner = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_POPUP | WS_VISIBLE, 150, 60, 485, 520, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(owner, nullptr);
+    gDetailHelp.clear();
+    struct Press {
+        DWORD thread;
+        static DWORD WINAPI Run(LPVOID p)
+        {
+            const DWORD tid = static_cast<Press *>(p)->thread;
+            HWND dialog =
+                wt::WaitForWindow([tid] { return wt::FindThreadWindow(tid, lintest::kSetIPPBXDetailClass); }, 15000);
+            if (!dialog)
+                return 0;
+            PostMessageW(GetDlgItem(dialog, lintest::idedtHost), WM_KEYDOWN, VK_F1, 0);
+            Sleep(500);
+            PostMessageW(GetDlgItem(dialog, lintest::idedtHost), WM_KEYDOWN, VK_ESCAPE, 0);
+            Sleep(500);
+            if (IsWindow(dialog))
+                PostMessageW(dialog, WM_CLOSE, 0, 0);
+            return 0;
+        }
+    } press{GetCurrentThreadId()};
+    HANDLE thread = CreateThread(nullptr, 0, Press::Run, &press, 0, nullptr);
+    lintest::TToolContext ctx(*app_);
+    ctx.SettingsFolder = tool_.Path();
+    lintest::TDetailRecord record;
+    lintest::ShowSetIPPBXDetail(ctx, owner, L"模擬 機器", 221, record);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    DestroyWindow(owner);
+    EXPECT_EQ(gDetailHelp, std::vector<DWORD>{17});
+    EXPECT_EQ(lintest::ContextPage(lintest::HelpRequestContext(17), true, 1), 18);
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 namespace {
 
 using namespace lintest;
-using namespace lintest::verinfo;
+namespace vi = lintest::verinfo;
 
 // The owner stands in for the main window: it records the help requests it gets.
 std::vector<DWORD> gHelpContexts;
@@ -55,16 +55,16 @@ struct DialogReader {
         Seen &s = self->seen;
         s.found = true;
         auto text = [dialog](int id) { return wt::TextOf(GetDlgItem(dialog, id)); };
-        s.title = text(idlblTitle);
-        s.copyright = text(idlblCopyright);
-        s.url = text(idlblURL);
-        s.version = text(idlblTelportVersion);
-        s.count = text(idlblSupportAdapters);
-        s.ipVersion = text(idlblTelportIPVersion);
-        s.ipCount = text(idlblIPSupportAdapters);
-        s.os = text(idlblOSVersion);
-        s.memory = text(idlblMemoryAvailable);
-        s.percent = text(idlblMemoryAvailablePer);
+        s.title = text(vi::idlblTitle);
+        s.copyright = text(vi::idlblCopyright);
+        s.url = text(vi::idlblURL);
+        s.version = text(vi::idlblTelportVersion);
+        s.count = text(vi::idlblSupportAdapters);
+        s.ipVersion = text(vi::idlblTelportIPVersion);
+        s.ipCount = text(vi::idlblIPSupportAdapters);
+        s.os = text(vi::idlblOSVersion);
+        s.memory = text(vi::idlblMemoryAvailable);
+        s.percent = text(vi::idlblMemoryAvailablePer);
         // Take 256 MB of physical memory: the next tick shows less available.
         const SIZE_T size = 256u << 20;
         auto *block = static_cast<char *>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -74,17 +74,17 @@ struct DialogReader {
         const DWORD start = GetTickCount();
         do {
             Sleep(100);
-            s.memoryLater = text(idlblMemoryAvailable);
+            s.memoryLater = text(vi::idlblMemoryAvailable);
         } while (s.memoryLater == s.memory && GetTickCount() - start < 4000);
         if (block)
             VirtualFree(block, 0, MEM_RELEASE);
         HWND ok = GetDlgItem(dialog, IDOK);
         if (!self->clickLog.empty()) {
-            for (int id : {idlblURL, idimgIcon}) {
+            for (int id : {vi::idlblURL, vi::idimgIcon}) {
                 PostMessageW(GetDlgItem(dialog, id), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
                 PostMessageW(GetDlgItem(dialog, id), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
                 const std::wstring log = self->clickLog;
-                const std::size_t lines = id == idlblURL ? 1 : 2;
+                const std::size_t lines = id == vi::idlblURL ? 1 : 2;
                 const DWORD t0 = GetTickCount();
                 while (GetTickCount() - t0 < 10000) {
                     const std::string bytes = wt::ReadBytes(log);
@@ -244,11 +244,14 @@ TEST_F(VersionInfoTest, TheToolNamesTheSystemThePrefixReports)
 {
     for (const wchar_t *file : {L"Lintest.exe", L"Telport3ip"})
         ASSERT_TRUE(tool_.Copy(wt::ExeFolder() + file, file));
+    // Wine's 6.1 profile may report a server product type: either name of the 6.1 row.
     struct Case {
         const wchar_t *wineVersion;
-        const wchar_t *start;  // the line begins with the name
-        const wchar_t *numbers; // and ends with the bracketed version
-    } cases[] = {{L"win10", L"Windows 10", L"  [10.00."}, {L"win7", L"Windows 7", L"  [6.01.7601 Service Pack 1]"}};
+        const wchar_t *start;     // the line begins with the name
+        const wchar_t *serverStart;
+        const wchar_t *numbers;   // and holds the bracketed version
+    } cases[] = {{L"win10", L"Windows 10", L"Windows 10", L"  [10.00."},
+                 {L"win7", L"Windows 7", L"Windows Server 2008 R2", L"  [6.01.7601 Service Pack 1]"}};
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Lintest.exe", 0, nullptr, 0,
                               KEY_WRITE, nullptr, &key, nullptr),
@@ -264,10 +267,10 @@ TEST_F(VersionInfoTest, TheToolNamesTheSystemThePrefixReports)
         PostMessageW(main, WM_COMMAND, MAKEWPARAM(idmmiVersion, 0), 0);
         HWND dialog = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"TVersionInfo"); }, 15000);
         ASSERT_NE(dialog, nullptr);
-        const std::wstring os = wt::TextOf(GetDlgItem(dialog, idlblOSVersion));
-        const std::wstring title = wt::TextOf(GetDlgItem(dialog, idlblTitle));
+        const std::wstring os = wt::TextOf(GetDlgItem(dialog, vi::idlblOSVersion));
+        const std::wstring title = wt::TextOf(GetDlgItem(dialog, vi::idlblTitle));
         PostMessageW(GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_RETURN, 0);
-        EXPECT_EQ(os.rfind(c.start, 0), 0u) << std::string(os.begin(), os.end());
+        EXPECT_TRUE(os.rfind(c.start, 0) == 0 || os.rfind(c.serverStart, 0) == 0) << std::string(os.begin(), os.end());
         EXPECT_NE(os.find(c.numbers), std::wstring::npos) << std::string(os.begin(), os.end());
         EXPECT_EQ(title, L"トリカモ 接続テストツール  Version 2.0");
         wt::WaitForWindow([&] { return IsWindow(dialog) ? nullptr : main; }, 5000);

@@ -13,6 +13,9 @@ PACKAGES=(
   # the C# compiler with the Mono runtime (about 25 MB), and clang, lld and LLVM's
   # dlltool for the link.exe-style import library and its link check.
   fp-compiler-3.2.2 mono-mcs clang lld-14 llvm-14
+  # The operation guide: HTML to PDF, and the page checks. python3-munkres satisfies
+  # fonttools' "scipy | munkres" with 0.1 MB instead of scipy's 230 MB.
+  weasyprint python3-munkres poppler-utils
 )
 
 missing=()

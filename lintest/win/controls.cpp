@@ -393,6 +393,10 @@ int ShowModal(HWND dialog)
         }
         if (got == -1)
             break;
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && (msg.hwnd == dialog || IsChild(dialog, msg.hwnd))) {
+            SendHelpRequest(dialog);
+            continue;
+        }
         if (IsDialogMessageW(dialog, &msg))
             continue;
         TranslateMessage(&msg);
@@ -407,6 +411,18 @@ int ShowModal(HWND dialog)
         DestroyWindow(dialog);
     }
     return state.result;
+}
+
+void SendHelpRequest(HWND dialog)
+{
+    HELPINFO info = {};
+    info.cbSize = sizeof info;
+    info.iContextType = HELPINFO_WINDOW;
+    info.hItemHandle = dialog;
+    info.dwContextId = GetWindowContextHelpId(dialog);
+    GetCursorPos(&info.MousePos);
+    if (HWND owner = GetWindow(dialog, GW_OWNER))
+        SendMessageW(owner, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 void EndModal(HWND dialog, int result)

@@ -88,8 +88,13 @@ private:
 // Runs a modal loop for a dialog window: its owner and the tool's other windows are
 // disabled while it is up; ends when the dialog is destroyed or EndModal is called.
 // Returns the result given to EndModal (IDCANCEL when the window simply closed).
+// F1 in the dialog sends its owner a help request (SendHelpRequest).
 int ShowModal(HWND dialog);
 void EndModal(HWND dialog, int result);
+
+// Asks the owner of a dialog for help with the dialog's help context (its window
+// context help id, SetWindowContextHelpId): WM_HELP with a HELPINFO that carries it.
+void SendHelpRequest(HWND dialog);
 
 // Where a dialog goes over its parent window, inside the work area of the desktop.
 void PlaceDialog(HWND dialog, HWND parent);

@@ -86,7 +86,8 @@ bool TMainForm::PreTranslate(HWND mainForm, MSG &msg)
     if (!mainForm || !IsWindow(mainForm) || (msg.hwnd != mainForm && !IsChild(mainForm, msg.hwnd)))
         return false;
     if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1) {
-        PostMessageW(mainForm, WM_HELP, 0, 0);
+        // Sent, not posted: WM_HELP carries a pointer and the system refuses to post it.
+        SendMessageW(mainForm, WM_HELP, 0, 0);
         return true;
     }
     return IsDialogMessageW(mainForm, &msg) != 0;
@@ -151,8 +152,10 @@ LRESULT TMainForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORBTN:
         return reinterpret_cast<LRESULT>(CtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
     case WM_HELP:
+        // From a dialog of the tool the request carries the dialog's context; F1 on
+        // this window asks for the page shown.
         if (GuideViewer)
-            GuideViewer->ShowContext(Handle, State.HelpContext);
+            GuideViewer->AppHelp(HelpRequestContext(reinterpret_cast<const HELPINFO *>(lParam), State.HelpContext));
         return TRUE;
     case WM_ACTIVATE:
         if (WMActivate(wParam))
@@ -296,7 +299,8 @@ void TMainForm::CreateControls()
 
 void TMainForm::FormCreate()
 {
-    GuideViewer.reset(new TPDFHelp(Ctx.ToolFolder + L"操作ガイド.pdf"));
+    GuideViewer.reset(new TPDFHelp(Ctx.App, Handle));
+    GuideViewer->SetUp(Ctx.ToolFolder);
     Hints.reset(new THints(Handle, Ctx.App));
     PostMessageW(Handle, WM_STARTUP, 0, 0);
 }
@@ -535,7 +539,7 @@ void TMainForm::btnCloseClick() { PostMessageW(Handle, WM_CLOSE, 0, 0); }
 void TMainForm::mmiGuideClick()
 {
     if (GuideViewer)
-        GuideViewer->ShowContext(Handle, kHelpMenu);
+        GuideViewer->AppHelp(kHelpMenu);
 }
 
 void TMainForm::mmiVersionClick()

@@ -26,7 +26,7 @@
 #include "app.h"
 #include "controls.h"
 #include "main_rules.h"
-#include "pdf_help.h"
+#include "pdf_help_win.h"
 #include "telport.h"
 
 namespace lintest {

@@ -418,6 +418,7 @@ int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindNa
                                   r.bottom - r.top, owner, nullptr, instance, &s);
     if (!dialog)
         return IDCANCEL;
+    SetWindowContextHelpId(dialog, 17); // F1 opens the guide at the dialog's page
     {
         // FormCreate: read the file, then the controls with their hints; SetDevice.
         TWaitCursor wait;

@@ -1,16 +1,47 @@
 // TVersionInfo: the version information dialog "バージョン情報", opened from the main
-// window's menu "バージョン情報(&A)". So far an empty frame with "OK"; the versions of
-// the tool and the libraries come with the dialog's own work.
+// window's menu "バージョン情報(&A)". Shows the tool's name and version, the maker's
+// copyright and web site, both device libraries' versions and device counts (through
+// short-lived bindings of its own), the system and the available memory, refreshed
+// once a second. Clicking the address or the icon hands a page to the browser. Its
+// help context is 999 (the guide's first page). The texts come from version_info.h.
 #ifndef LINTEST_VER_INFO_H
 #define LINTEST_VER_INFO_H
 
 #include <windows.h>
 
+#include <string>
+
 namespace lintest {
 
 struct TToolContext;
 
-// Shows the dialog modally over owner.
+// Controls of the dialog that show something, by id (the dialog's class is
+// "TVersionInfo").
+namespace verinfo {
+enum TVersionInfoControlId {
+    idimgIcon = 100,
+    idlblTitle,
+    idlblCopyright,
+    idlblURL,
+    idlblTelportVersion,
+    idlblSupportAdapters,
+    idlblTelportIPVersion,
+    idlblIPSupportAdapters,
+    idlblOSVersion,
+    idlblMemoryAvailable,
+    idpgbarMemoryAvailable,
+    idlblMemoryAvailablePer,
+};
+} // namespace verinfo
+
+// The maker's web site (a build setting, ending in "/") and the product page below it.
+extern const wchar_t kMakerUrl[];
+std::wstring ProductPageUrl();
+// The browser hand-off's command line for an address: the system's rundll32.exe with
+// url.dll's protocol handler.
+std::wstring BrowserCommandLine(const std::wstring &url);
+
+// Shows the dialog modally, owned by owner, centred on the screen.
 void ShowVersionInfo(TToolContext &ctx, HWND owner);
 
 } // namespace lintest

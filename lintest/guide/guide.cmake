@@ -1,0 +1,44 @@
+# The operation guide "操作ガイド.pdf": HTML with print CSS, turned into PDF by
+# WeasyPrint with the IPA fonts embedded, beside the program in bin/ and dist/.
+# Screenshots come from docs/screenshots/ when they exist there; until then their
+# place prints as a dashed frame.
+find_program(TP_WEASYPRINT weasyprint)
+
+set(LINTEST_GUIDE_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(LINTEST_GUIDE_NAME "操作ガイド.pdf")
+set(LINTEST_GUIDE_PDF ${CMAKE_BINARY_DIR}/bin/${LINTEST_GUIDE_NAME})
+
+set(LINTEST_SHOTS_DIR ${CMAKE_SOURCE_DIR}/docs/screenshots)
+set(LINTEST_GUIDE_SHOT_FILES)
+foreach(pair "SELECT_PAGE;first-page.png" "DETAIL_DIALOG;detail-page2-226.png" "CALL_TEST_PAGE;second-page-number.png")
+  list(GET pair 0 key)
+  list(GET pair 1 file)
+  if(EXISTS ${LINTEST_SHOTS_DIR}/${file})
+    set(SHOT_${key} "<img src=\"file://${LINTEST_SHOTS_DIR}/${file}\" alt=\"\">")
+    list(APPEND LINTEST_GUIDE_SHOT_FILES ${LINTEST_SHOTS_DIR}/${file})
+  else()
+    set(SHOT_${key} "<div class=\"placeholder\">［画面写真：${file}］</div>")
+  endif()
+endforeach()
+
+set(LINTEST_VERSION_TEXT ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+if(NOT PROJECT_VERSION_PATCH EQUAL 0)
+  set(LINTEST_VERSION_TEXT ${LINTEST_VERSION_TEXT}.${PROJECT_VERSION_PATCH})
+endif()
+configure_file(${LINTEST_GUIDE_DIR}/guide.html.in ${CMAKE_CURRENT_BINARY_DIR}/guide/guide.html @ONLY)
+configure_file(${LINTEST_GUIDE_DIR}/guide.css ${CMAKE_CURRENT_BINARY_DIR}/guide/guide.css COPYONLY)
+
+if(TP_WEASYPRINT)
+  add_custom_command(OUTPUT ${LINTEST_GUIDE_PDF}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin
+    COMMAND ${TP_WEASYPRINT} -q ${CMAKE_CURRENT_BINARY_DIR}/guide/guide.html ${LINTEST_GUIDE_PDF}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TP_DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LINTEST_GUIDE_PDF} ${TP_DIST_DIR}/
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/guide/guide.html ${CMAKE_CURRENT_BINARY_DIR}/guide/guide.css
+            ${LINTEST_GUIDE_SHOT_FILES}
+    COMMENT "Operation guide (PDF)"
+    VERBATIM)
+  add_custom_target(lintest_guide ALL DEPENDS ${LINTEST_GUIDE_PDF})
+else()
+  message(WARNING "weasyprint not found: the operation guide is not built (scripts/setup.sh installs it)")
+endif()

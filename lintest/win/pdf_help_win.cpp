@@ -1,0 +1,247 @@
+#include "pdf_help_win.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <vector>
+
+#include "app.h"
+#include "message_box.h"
+#include "placement.h"
+#include "texts.h"
+
+namespace lintest {
+
+namespace {
+
+// The client answers nothing itself.
+HDDEDATA CALLBACK DdeClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
+
+// The reader's DDE is ANSI: names and commands in the system's ANSI code page.
+std::string Ansi(const std::wstring &text)
+{
+    if (text.empty())
+        return std::string();
+    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+using PFN_EnumProcesses = BOOL(WINAPI *)(DWORD *, DWORD, DWORD *);
+using PFN_EnumProcessModules = BOOL(WINAPI *)(HANDLE, HMODULE *, DWORD, DWORD *);
+using PFN_GetModuleBaseNameW = DWORD(WINAPI *)(HANDLE, HMODULE, LPWSTR, DWORD);
+
+template <typename F> F Lookup(HMODULE module, const char *name)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+}
+
+} // namespace
+
+int32_t HelpRequestContext(const HELPINFO *info, int32_t ownContext)
+{
+    if (info && info->cbSize >= sizeof(HELPINFO) && info->dwContextId != 0)
+        return static_cast<int32_t>(info->dwContextId);
+    return ownContext;
+}
+
+DWORD ShellOpen(const std::wstring &file, const std::wstring &parameters, const std::wstring &folder, int showState)
+{
+    std::wstring dir = folder;
+    if (dir == L"@") {
+        std::size_t slash = file.find_last_of(L"\\/");
+        dir = slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1);
+    }
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = dir.empty() ? nullptr : dir.c_str();
+    info.nShow = showState;
+    if (!ShellExecuteExW(&info) || reinterpret_cast<INT_PTR>(info.hInstApp) <= 32)
+        return GetLastError();
+    if (info.hProcess)
+        CloseHandle(info.hProcess);
+    return 0;
+}
+
+TPDFHelp::TPDFHelp(TApplication &app, HWND mainWindow) : Viewer(*this), App(app), MainWindow(mainWindow)
+{
+    if (DdeInitializeA(&FDdeInst, DdeClientCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR)
+        FDdeInst = 0;
+}
+
+TPDFHelp::~TPDFHelp()
+{
+    if (FDdeInst)
+        DdeUninitialize(FDdeInst);
+}
+
+void TPDFHelp::SetUp(const std::wstring &toolFolder)
+{
+    Viewer.CheckReader();
+    Viewer.SetFileName(toolFolder + kGuideFileName);
+    Viewer.SetTitle(kGuideTitle);
+    Viewer.SetPageOffset(1);
+    Viewer.SetUsePageOffset(true);
+}
+
+void TPDFHelp::CloseDocument()
+{
+    TWaitCursor wait;
+    Viewer.CloseDocument();
+}
+
+bool TPDFHelp::ReadReaderPath(std::wstring &path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kReaderAppPathsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    bool ok = false;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, L"Path", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ) && size < 64 * 1024) {
+        std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+        if (RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()), &size) ==
+            ERROR_SUCCESS) {
+            path.assign(buffer.data());
+            ok = true;
+        }
+    }
+    RegCloseKey(key);
+    return ok;
+}
+
+bool TPDFHelp::FolderExists(const std::wstring &path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool TPDFHelp::FileExists(const std::wstring &path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool TPDFHelp::ReadFileVersionMs(const std::wstring &path, uint32_t &ms)
+{
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    if (size == 0)
+        return false;
+    std::vector<BYTE> block(size);
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data()))
+        return false;
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void **>(&fixed), &length) || !fixed ||
+        length < sizeof(VS_FIXEDFILEINFO))
+        return false;
+    ms = fixed->dwFileVersionMS;
+    return true;
+}
+
+bool TPDFHelp::IsReaderRunning()
+{
+    // The process status library is looked up at run time: Windows 95/98 have none.
+    HMODULE psapi = LoadLibraryW(L"PSAPI.dll");
+    if (!psapi)
+        return false;
+    auto enumProcesses = Lookup<PFN_EnumProcesses>(psapi, "EnumProcesses");
+    auto enumModules = Lookup<PFN_EnumProcessModules>(psapi, "EnumProcessModules");
+    auto baseName = Lookup<PFN_GetModuleBaseNameW>(psapi, "GetModuleBaseNameW");
+    bool found = false;
+    DWORD ids[1024];
+    DWORD bytes = 0;
+    if (enumProcesses && enumModules && baseName && enumProcesses(ids, sizeof ids, &bytes)) {
+        std::vector<std::wstring> names;
+        for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
+            HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
+            if (!process)
+                continue;
+            HMODULE first = nullptr;
+            DWORD needed = 0;
+            wchar_t name[261] = {};
+            if (enumModules(process, &first, sizeof first, &needed) && baseName(process, first, name, 261) &&
+                name[0]) {
+                std::wstring lower(name);
+                std::transform(lower.begin(), lower.end(), lower.begin(),
+                               [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+                names.push_back(lower);
+            }
+            CloseHandle(process);
+        }
+        found = std::find(names.begin(), names.end(), L"acrord32.exe") != names.end();
+    }
+    FreeLibrary(psapi);
+    return found;
+}
+
+void TPDFHelp::StartReader(const std::wstring &program, const std::wstring &parameters, const std::wstring &)
+{
+    // A failed start shows up later as the DDE loop's time limit or connection error.
+    ShellOpen(program, parameters, L"@", SW_SHOWDEFAULT);
+}
+
+void TPDFHelp::BeginDde(const std::wstring &service, const std::wstring &topic)
+{
+    if (!FDdeInst)
+        return;
+    ServiceHandle = DdeCreateStringHandleA(FDdeInst, Ansi(service).c_str(), CP_WINANSI);
+    TopicHandle = DdeCreateStringHandleA(FDdeInst, Ansi(topic).c_str(), CP_WINANSI);
+}
+
+bool TPDFHelp::Connect()
+{
+    Conversation = FDdeInst ? DdeConnect(FDdeInst, ServiceHandle, TopicHandle, nullptr) : nullptr;
+    return Conversation != nullptr;
+}
+
+unsigned TPDFHelp::LastDdeError() { return FDdeInst ? DdeGetLastError(FDdeInst) : DMLERR_INVALIDPARAMETER; }
+
+bool TPDFHelp::Execute(const std::wstring &command, uint32_t timeoutMs)
+{
+    // The string with its terminating zero, no item, no format.
+    std::string bytes = Ansi(command);
+    DWORD result = 0;
+    HDDEDATA done = DdeClientTransaction(reinterpret_cast<LPBYTE>(&bytes[0]), static_cast<DWORD>(bytes.size() + 1),
+                                         Conversation, nullptr, 0, XTYP_EXECUTE, timeoutMs, &result);
+    return done != nullptr;
+}
+
+void TPDFHelp::Disconnect()
+{
+    if (Conversation)
+        DdeDisconnect(Conversation);
+    Conversation = nullptr;
+}
+
+void TPDFHelp::EndDde()
+{
+    if (ServiceHandle)
+        DdeFreeStringHandle(FDdeInst, ServiceHandle);
+    if (TopicHandle)
+        DdeFreeStringHandle(FDdeInst, TopicHandle);
+    ServiceHandle = TopicHandle = nullptr;
+}
+
+uint32_t TPDFHelp::TickCount() { return GetTickCount(); }
+
+void TPDFHelp::Sleep(uint32_t ms) { ::Sleep(ms); }
+
+void TPDFHelp::ShowWarning(const std::wstring &text)
+{
+    CenteredMessageBox(App, MainWindow, text, kToolCaption, MB_OK | MB_ICONWARNING, kBoxSystemPlaced, 0, 0);
+}
+
+void TPDFHelp::ShowError(const std::wstring &text)
+{
+    CenteredMessageBox(App, App.Handle, text, kToolCaption, MB_OK | MB_ICONERROR, kBoxCentreOverOwner, 0, 0);
+}
+
+} // namespace lintest

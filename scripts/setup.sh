@@ -8,6 +8,7 @@ PACKAGES=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64
   socat xvfb xauth x11-utils fonts-ipafont-gothic imagemagick locales
+  nsis 7zip
 )
 
 missing=()

@@ -59,6 +59,9 @@ check_contents() {
 dump=$("$objdump" -p "$setup") || { echo "FAIL: objdump could not read $setup"; exit 1; }
 grep -q 'file format pei-i386' <<<"$dump" || say_fail "the setup is not an i386 PE file"
 grep -qP '^Subsystem\s+00000002\s+\(Windows GUI\)' <<<"$dump" || say_fail "the setup is not a GUI program"
+# Windows XP (5.1) loads programs whose subsystem version is at most its own.
+subsys=$(awk '/^MajorSubsystemVersion/{a=$2} /^MinorSubsystemVersion/{b=$2} END{print a*100+b}' <<<"$dump")
+[ "$subsys" -le 501 ] || say_fail "subsystem version $subsys is newer than Windows XP's"
 [ "$(basename "$setup")" = "Lintest-$version-setup.exe" ] || say_fail "setup name $(basename "$setup") does not carry version $version"
 
 "$sevenzip" x -tPE -y -o"$work/pe" "$setup" '.rsrc/*/version.txt' >/dev/null 2>&1

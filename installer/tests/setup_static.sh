@@ -4,9 +4,10 @@
 # the note on using the guide and the uninstaller; and the same script, fed a dist
 # folder that also holds the console host, vendor-library stand-ins and a guide,
 # packs the guide and none of the others.
-# Usage: setup_static.sh OBJDUMP SETUP DIST_DIR VERSION [MAKENSIS BUILD_SETUP_CMAKE]
+# Usage: setup_static.sh OBJDUMP SETUP DIST_DIR VERSION [MAKENSIS BUILD_SETUP_CMAKE [OWN_SIMULATOR]]
+# OWN_SIMULATOR=1: the build made Telport3ip.dll from the project's simulator.
 set -u
-objdump=$1 setup=$2 dist=$3 version=$4 makensis=${5:-} build_setup=${6:-}
+objdump=$1 setup=$2 dist=$3 version=$4 makensis=${5:-} build_setup=${6:-} own_simulator=${7:-0}
 fail=0
 say_fail() { echo "FAIL: $*"; fail=1; }
 sevenzip=$(command -v 7zz || command -v 7z) || { echo "FAIL: no 7zz/7z (Debian package 7zip)"; exit 1; }
@@ -54,6 +55,12 @@ check_contents() {
     grep -q 'シミュレータ' "$text" && say_fail "$label: the note calls the real library a simulator"
   fi
 }
+
+# The setup recognises the simulator by the mark in its version resource; a build
+# of the simulator without it would be packed as if it were the real library.
+if [ "$own_simulator" = 1 ] && ! is_simulator "$dist/Telport3ip.dll"; then
+  say_fail "Telport3ip.dll is built from the simulator but its version resource does not say SIMULATOR"
+fi
 
 # The shipped setup.
 dump=$("$objdump" -p "$setup") || { echo "FAIL: objdump could not read $setup"; exit 1; }

@@ -53,8 +53,16 @@ Unicode true
 
 !ifdef SIMULATOR
   !define SIM_TEXT "ご注意：このパッケージの光回線用ライブラリ（Telport3ip.dll）は、試験用の模擬ライブラリ（シミュレータ）です。本物の IP 回線ライブラリではなく、光回線の機器には接続しません。$\r$\n$\r$\n"
+  !define SIM_SHORT "光回線用ライブラリ（Telport3ip.dll）は試験用の模擬ライブラリ（シミュレータ）です。"
 !else
   !define SIM_TEXT ""
+  !define SIM_SHORT ""
+!endif
+
+!ifdef HAVE_GUIDE
+  !define CONTENTS_TEXT "ツール、デバイス ライブラリ、光回線用ライブラリと操作ガイド"
+!else
+  !define CONTENTS_TEXT "ツール、デバイス ライブラリと光回線用ライブラリ"
 !endif
 
 Name "${TOOL_NAME}"
@@ -71,8 +79,10 @@ ShowUninstDetails show
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "このプログラムは「${TOOL_NAME}」バージョン ${VERSION} をこのコンピューターにインストールします。$\r$\n$\r$\nツール、デバイス ライブラリ、光回線用ライブラリと操作ガイドをインストールし、スタート メニューに『${TOOL_NAME}』を作ります。$\r$\n$\r$\n${SIM_TEXT}$_CLICK"
-!define MUI_FINISHPAGE_TEXT "「${TOOL_NAME}」をインストールしました。$\r$\n$\r$\nスタート メニューの『${TOOL_NAME}』から起動できます。操作ガイドを見るには「${NOTE_NAME}」をご確認ください。$\r$\n$\r$\n${SIM_TEXT}$_CLICK"
+!define MUI_WELCOMEPAGE_TEXT "このプログラムは「${TOOL_NAME}」バージョン ${VERSION} をこのコンピューターにインストールします。$\r$\n$\r$\n${CONTENTS_TEXT}をインストールし、スタート メニューに『${TOOL_NAME}』を作ります。$\r$\n$\r$\n${SIM_TEXT}$_CLICK"
+; About seven lines of text fit above the check box.
+!define MUI_FINISHPAGE_TEXT_LARGE
+!define MUI_FINISHPAGE_TEXT "「${TOOL_NAME}」をインストールしました。スタート メニューの『${TOOL_NAME}』から起動できます。$\r$\n$\r$\n${SIM_SHORT}"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\${NOTE_NAME}.txt"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "「${NOTE_NAME}」を表示する"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED

@@ -2,8 +2,8 @@
 # The x86_64 twin of the setup under Wine, in a fresh prefix of its own made with a
 # Japanese locale: builds a lower version of the setup from a changed copy of the dist
 # folder (Lintest.exe with file version 0.9.0.0, another simulator script, and a guide
-# exactly where the real dist has none), runs the test program against both, then
-# takes a screenshot of the welcome page.
+# exactly where the real dist has none), runs the test program against both; the
+# pictures of the setup's pages land in SHOT_DIR.
 # Usage: setup_wine.sh WORK_DIR TEST_EXE SETUP DIST_DIR MAKENSIS BUILD_SETUP_CMAKE SHOT_DIR
 set -u
 work=$1 test_exe=$2 setup=$3 dist=$4 makensis=$5 build_setup=$6 shots=$7
@@ -15,13 +15,7 @@ guide='操作ガイド.pdf'
 rm -rf "$work"
 mkdir -p "$work/old-dist" "$shots"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  "$WINESERVER" -k >/dev/null 2>&1
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-}
-trap cleanup EXIT
+trap '"$WINESERVER" -k >/dev/null 2>&1' EXIT
 
 old="$work/old-dist"
 for f in Lintest.exe Telport3.dll Telport3ip.dll Telport3ip; do cp "$dist/$f" "$old/" || exit 1; done
@@ -41,21 +35,18 @@ start=$(date +%s)
 echo "fresh prefix in $(( $(date +%s) - start )) s: $WINEPREFIX"
 
 win() { printf 'Z:%s' "${1//\//\\}"; }
+version=$(basename "$setup" | sed -n 's/^Lintest-\([0-9.]*\)-setup.*/\1/p')
+rm -f "$shots"/setup-*.bmp "$shots"/setup-*.png
 TP_SETUP=$(win "$setup") TP_OLD_SETUP=$(win "$old_setup") TP_DIST="$(win "$dist")\\" TP_OLD_DIST="$(win "$old")\\" \
-  "$WINE64" "$test_exe" </dev/null
+  TP_VERSION=$version TP_SHOT_DIR="$(win "$shots")\\" "$WINE64" "$test_exe" </dev/null
 status=$?
 [ $status -eq 0 ] || { echo "FAIL: setup tests under Wine"; exit $status; }
 
-# The welcome page (no window manager here, so no frame), once its window is up.
-if command -v import >/dev/null && command -v xwininfo >/dev/null; then
-  rm -f "$shots/setup-welcome.png"
-  "$WINE64" "$setup" >/dev/null 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 150); do
-    xwininfo -root -tree 2>/dev/null | grep -F '"トリカモ 接続テストツール セットアップ"' | grep -qv ' 1x1+' && break
-    sleep 0.2
-  done
-  sleep 2
-  import -window root "$shots/setup-welcome.png" && echo "saved $shots/setup-welcome.png"
-fi
+# The pictures of the pages, from BMP to PNG.
+for bmp in "$shots"/setup-*.bmp; do
+  [ -f "$bmp" ] || continue
+  if command -v convert >/dev/null; then
+    convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp" && echo "saved ${bmp%.bmp}.png"
+  fi
+done
 exit 0

@@ -238,6 +238,56 @@ Link ReadLink(const std::wstring &file)
     return link;
 }
 
+// Every text of a window's descendants (the setup's page is a child dialog), joined.
+std::wstring DescendantTexts(HWND wnd)
+{
+    std::wstring all;
+    EnumChildWindows(
+        wnd,
+        [](HWND child, LPARAM param) -> BOOL {
+            if (IsWindowVisible(child))
+                *reinterpret_cast<std::wstring *>(param) += wt::TextOf(child) + L"\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+// Saves what the screen shows of a window as a 24-bit BMP (the test script turns it
+// into PNG).
+void SaveWindowImage(HWND wnd, const std::wstring &file)
+{
+    RECT r;
+    GetWindowRect(wnd, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void *bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD stride = (DWORD(w) * 3 + 3) & ~3u, size = stride * DWORD(h);
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = fh.bfOffBits + size;
+    std::string bytes(reinterpret_cast<const char *>(&fh), sizeof fh);
+    bytes.append(reinterpret_cast<const char *>(&bi.bmiHeader), sizeof bi.bmiHeader);
+    bytes.append(static_cast<const char *>(bits), size);
+    wt::WriteBytes(file, bytes);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
 class SetupTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -473,6 +523,64 @@ TEST_F(SetupTest, RunningToolStopsSilentSetupAndUninstall)
     EXPECT_EQ(lintest.WaitExit(20000), 0u);
     EXPECT_EQ(RunCommand(L"\"" + installDir_ + L"uninstall.exe\" /S _?=" + dir), 0u) << "once the tool has ended";
     EXPECT_FALSE(EntryExists());
+}
+
+TEST_F(SetupTest, PagesInJapaneseNameTheSimulatorAndInstallWhenClickedThrough)
+{
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::wstring cmd = L"\"" + setup_ + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    const std::wstring caption = std::wstring(kToolName) + L" セットアップ";
+    const std::wstring shots = Env(L"TP_SHOT_DIR");
+    const bool simulator = IsSimulator(dist_);
+    HWND wizard = wt::WaitForWindow(
+        [&] {
+            HWND w = wt::FindProcessWindow(pi.dwProcessId, L"#32770");
+            return w && wt::TextOf(w) == caption ? w : nullptr;
+        },
+        30000);
+    // Waits for a page showing TEXT, then keeps its picture.
+    auto page = [&](const wchar_t *text, const wchar_t *shot) {
+        const bool shown = wt::WaitForWindow(
+                               [&] {
+                                   return DescendantTexts(wizard).find(text) != std::wstring::npos ? wizard : nullptr;
+                               },
+                               30000) != nullptr;
+        if (shown && !shots.empty()) {
+            Sleep(500); // let the page finish drawing
+            SaveWindowImage(wizard, shots + shot);
+        }
+        return shown;
+    };
+    auto next = [&] { PostMessageW(wizard, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(wizard, IDOK))); };
+    if (wizard) {
+        EXPECT_TRUE(page(L"セットアップへようこそ", L"setup-welcome.bmp"));
+        const std::wstring welcome = DescendantTexts(wizard);
+        EXPECT_NE(welcome.find(L"バージョン " + Env(L"TP_VERSION")), std::wstring::npos);
+        EXPECT_EQ(welcome.find(L"模擬ライブラリ（シミュレータ）") != std::wstring::npos, simulator) << Narrow(welcome);
+        next();
+        EXPECT_TRUE(page(L"インストール先", L"setup-folder.bmp"));
+        EXPECT_NE(DescendantTexts(wizard).find(installDir_.substr(0, installDir_.size() - 1)), std::wstring::npos)
+            << "the folder under Program Files is offered";
+        next();
+        EXPECT_TRUE(page(L"インストールしました", L"setup-finish.bmp"));
+        const std::wstring finish = DescendantTexts(wizard);
+        EXPECT_EQ(finish.find(L"模擬ライブラリ（シミュレータ）") != std::wstring::npos, simulator) << Narrow(finish);
+        EXPECT_NE(finish.find(L"「操作ガイドの使用について」を表示する"), std::wstring::npos);
+        next();
+    }
+    const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(pi.hProcess, 99);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_NE(wizard, nullptr) << "the setup shows its wizard";
+    EXPECT_EQ(code, 0u);
+    ExpectInstalledFrom(dist_);
 }
 
 } // namespace

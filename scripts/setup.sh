@@ -16,6 +16,8 @@ PACKAGES=(
   # The operation guide: HTML to PDF, and the page checks. python3-munkres satisfies
   # fonttools' "scipy | munkres" with 0.1 MB instead of scipy's 230 MB.
   weasyprint python3-munkres poppler-utils
+  # The setup program and the check of what it packs.
+  nsis 7zip
 )
 
 missing=()

@@ -179,7 +179,7 @@ TELPORT3_API int32_t WINAPI GetHistoryEx(int32_t index, int32_t *count, THistory
  *        number zero-terminated Shift-JIS text; only its ASCII digits "0".."9" are
  *               dialled, in order, at most 19 (later ones are dropped);
  *               "03-1234-5678" dials 0312345678. A text without digits still
- *               sends the serial command, with no digits: check before calling.
+ *               sends the dial command, with no digits: check before calling.
  *   result: none; the outcome is not reported (USB family: message boxes tell the
  *           user when the dial could not start).
  *   by family, and how long the call takes:

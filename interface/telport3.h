@@ -91,8 +91,10 @@ TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t port, int32_t type);
  *   in:  index  line slot, 0 or 1 (TP_LINE_COUNT); each open line notifies its own
  *               window, so with two lines give each its own window;
  *        host   window that receives WM_CALLERNUMBER / WM_LINEERROR of this line;
- *        port   COM port NUMBER, one digit: 1..9 name COM1..COM9 (0 names COM0,
- *               which fails with 1); ignored for USB kinds (USBFlag 1);
+ *        port   COM port NUMBER 0..255: 0..9 open "COM0".."COM9", 10..255 open
+ *               the device path \\.\COM10 .. \\.\COM255; any other number fails
+ *               with 1 (so does a number no port of the machine has); ignored for
+ *               USB kinds (USBFlag 1);
  *        type   a TP_TYPE_* code from GetKinds2;
  *        CTISet TP_CTISET_ON (1) or TP_CTISET_PLAIN (0): the set-up command form
  *               sent to INS and Aterm devices; other families ignore it.
@@ -120,31 +122,92 @@ TELPORT3_API int32_t WINAPI CloseCommLine(void);
  *           handler (see "Threads" above). */
 TELPORT3_API int32_t WINAPI CloseCommLineEx(int32_t index);
 
-/* GetHistory(reserved, count, buffer) = GetHistoryEx(0, count, buffer).
- * GetHistoryEx - reads the calls the device of an open line keeps.
- *   in:  *count   number of records buffer holds (pass the kind's HistoryCount for
- *                 the whole list); buffer zero-filled, *count * 34 bytes.
- *   out: on TP_HISTORY_OK (0), *count = number of records written.
- *   result: TP_HISTORY_OK (0); TP_HISTORY_FAILED (1): could not be read, *count
- *           unchanged; TP_HISTORY_UNSUPPORTED (10): the kind keeps no list.
- *   thread: the thread that loaded the library, on an open line; runs there and
- *           returns when the list has been read. */
+/* GetHistory(reserved, count, buffer) = GetHistoryEx(0, count, buffer); reserved is
+ * ignored.
+ * GetHistoryEx - reads the calls the device of an open line keeps, into buffer.
+ *   in:  index   line slot, 0 or 1;
+ *        *count  number of records buffer holds (pass the kind's HistoryCount for
+ *                the whole list); buffer zero-filled, *count * 34 bytes. Nothing is
+ *                ever written past *count records.
+ *   out: on TP_HISTORY_OK (0), *count = number of records written (0 is a valid
+ *        answer: nothing stored, or nothing read - see below).
+ *   result: TP_HISTORY_OK (0): read;
+ *           TP_HISTORY_FAILED (1): the list could not be read, *count unchanged:
+ *             index not 0/1, count or buffer null, the line not open (or a USB or
+ *             ITMUX line whose thread ended on a line error 311..313), NDA_P1.dll absent,
+ *             not loadable (e.g. a 32-bit file in a 64-bit process) or lacking an
+ *             entry, or one of its calls failed; a USB page that failed twice;
+ *           TP_HISTORY_UNSUPPORTED (10): the line's family keeps no list (FSK,
+ *             ALEXON, INS, Aterm, MN128), or the slot was never opened; buffer
+ *             and *count untouched.
+ *   by family (the family of the type code given to the line's last open):
+ *     ND (types 1, 2, 4, 7, 9, 1010): queries records 1, 2, ... (at most 99) over
+ *       the open line, about 115 ms each; the first blank reply, or none within
+ *       200 ms, ends the list. Always 0 on an open line. Types 1, 4 and 7 have
+ *       HistoryCount 0 but are queried all the same. While the read runs, the line
+ *       takes every frame as a reply: a call arriving meanwhile is neither
+ *       notified nor acknowledged (it may appear in the list instead).
+ *     NDA (type 3): loads NDA_P1.dll from the folder of Telport3.dll, else from the
+ *       folder of the host's executable (never the current folder or PATH),
+ *       CLOSES the serial line for the read and opens it again afterwards; calls
+ *       during the read are lost. At most 10 records; entries whose text has
+ *       fewer than 9 characters (and is no reason) are skipped.
+ *     USB (types 32, 34): *count / 10 pages of 10 (at most 16 pages), so a *count
+ *       below 10 reads nothing and returns 0 with *count 0.
+ *     ITMUX (types 36, 38, 40, 42): one read of the device's 100 entries; waits
+ *       up to 5 s, and a device that does not answer gives 0 records and result 0.
+ *       With more stored calls than *count, the latest *count are returned.
+ *     USB and ITMUX records come latest first (the device's last entry first);
+ *     ND and NDA records in the adapter's order. ND and NDA adapters store no
+ *     year: it is the PC's local year, or the year before when the month and day
+ *     lie after today. Numbers longer than 15 characters keep their first 15.
+ *   thread: the thread that loaded the library. Runs there and returns when the list
+ *           has been read, WITHOUT delivering window messages meanwhile (ND about
+ *           115 ms per record, ITMUX up to 5 s): the host's windows do not repaint
+ *           and notifications of the other line wait until it returns. */
 TELPORT3_API int32_t WINAPI GetHistory(int32_t reserved, int32_t *count, THistoryRecord *buffer);
 TELPORT3_API int32_t WINAPI GetHistoryEx(int32_t index, int32_t *count, THistoryRecord *buffer);
 
 /* TelportDial(port, number) = TelportDialEx(0, port, number).
- * TelportDialEx - dials number (only its digits 0-9 are used, at most 19) on an open
- * line whose kind has DialFlags != 0.
- *   in:  port  the DEVICE's telephone port (1..3), not a COM port;
- *        number zero-terminated text.
- *   result: none; the outcome is not reported.
- *   thread: the thread that loaded the library, on an open line; runs there and
- *           returns when the dial sequence has ended. */
+ * TelportDialEx - dials number on an open line whose kind has DialFlags != 0; on any
+ * other line it does nothing.
+ *   in:  index  line slot, 0 or 1;
+ *        port   the DEVICE's telephone port where the telephone to use is
+ *               connected (1..3; DialFlags 0x8003: 1 or 2), NOT a COM port. Serial
+ *               devices get the number as given, in decimal; USB and ITMUX adapters
+ *               accept only 1..3 (any other: nothing is sent);
+ *        number zero-terminated Shift-JIS text; only its ASCII digits "0".."9" are
+ *               dialled, in order, at most 19 (later ones are dropped);
+ *               "03-1234-5678" dials 0312345678. A text without digits still
+ *               sends the dial command, with no digits: check before calling.
+ *   result: none; the outcome is not reported (USB family: message boxes tell the
+ *           user when the dial could not start).
+ *   by family, and how long the call takes:
+ *     ALEXON ("AT\D" P "/" digits): about 0.1 s;
+ *     INS 17, 18, 20, 70 and serial Aterm ("AT!D" P ";" digits, DTR raised
+ *       around it): about 5.5 s;
+ *     MN128 ("AT!T2", then "ATD" digits ";" P): about 5.3 s;
+ *     USB (types 32, 34): 0.5 s, then asks the device until it is ready (0.5 s per
+ *       "not yet", at most 60 s), then shows its dial prompt (window class
+ *       "TDialForm", a Cancel button) until the user lifts the handset, presses
+ *       Cancel or closes the prompt (both cancel the dial); _DialForm is non-null
+ *       meanwhile. The prompt's loop delivers this thread's window messages, so the host's
+ *       windows stay live and its handlers run INSIDE this call. A dial on a USB
+ *       line while a prompt is up does nothing;
+ *     ITMUX (types 36, 38, 40, 42): one request, waits up to 5 s; no prompt.
+ *   thread: the thread that loaded the library and owns the line's window, on an
+ *           open line. Runs there and returns when the dial sequence has ended;
+ *           outside the USB prompt it delivers no window messages. On ALEXON, INS,
+ *           Aterm and MN128 lines wait 300 ms (MN128 800 ms) after the open: the
+ *           line's set-up commands go out meanwhile. Never close the line while
+ *           its dial runs (e.g. from a handler during the USB prompt). */
 TELPORT3_API void WINAPI TelportDial(int32_t port, const char *number);
 TELPORT3_API void WINAPI TelportDialEx(int32_t index, int32_t port, const char *number);
 
 /* The library's dial prompt window object while a USB dial waits for the handset,
- * null otherwise. Read only. */
+ * null otherwise. Read only; the value is no window handle. Bound at run time,
+ * GetProcAddress(lib, "_DialForm") gives the variable's ADDRESS: read it as
+ * *(void *const *)address. */
 extern TELPORT3_DATA void *_DialForm;
 
 #endif /* TELPORT3_NO_PROTOTYPES */

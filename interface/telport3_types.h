@@ -64,8 +64,11 @@ extern "C" {
 
 /* ---- Results of GetHistory / GetHistoryEx ------------------------------------------ */
 #define TP_HISTORY_OK          0  /* read (also when empty); *count = records written */
-#define TP_HISTORY_FAILED      1  /* the list could not be read; *count unchanged */
-#define TP_HISTORY_UNSUPPORTED 10 /* the line's device keeps no readable list */
+#define TP_HISTORY_FAILED      1  /* the list could not be read (line not open, vendor
+                                     library or driver missing, device call failed);
+                                     *count unchanged */
+#define TP_HISTORY_UNSUPPORTED 10 /* the line's family keeps no list (FSK, ALEXON, INS,
+                                     Aterm, MN128) or the line was never opened */
 
 /* ---- Line errors (WM_LINEERROR Code) ----------------------------------------------
  * 1..10: the serial port's error flags (one message per error event, the first flag
@@ -182,7 +185,7 @@ typedef struct TKindRecord {
     char Name[50];        /* Shift-JIS, zero-padded (at most 34 bytes used) */
     char Reserved[2];     /* always zero */
     int32_t TypeCode;     /* passed to OpenCommLine / OpenCommLineEx */
-    int32_t HistoryCount; /* stored calls the device returns through GetHistoryEx; 0: none */
+    int32_t HistoryCount; /* stored calls the device keeps for GetHistoryEx; 0: none */
     int32_t DialFlags;    /* 0, or TP_DIAL_PORTS_1_2 / TP_DIAL_PORTS_1_2_3 */
     int32_t USBFlag;      /* 1: attached by USB, the port number is ignored */
 } TKindRecord;

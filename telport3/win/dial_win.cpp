@@ -131,6 +131,9 @@ void DialUsb(int32_t index, int32_t port, const char *number)
     const EvUsbControlFn entry = thread ? thread->DriverEntry() : nullptr;
     if (!entry || DialForm())
         return; // no driver; or a prompt of another dial is up already
+    const DriverPin pin(reinterpret_cast<const void *>(entry));
+    if (!pin)
+        return;
     UsbDialHostWin host(entry, thread->HostWindow());
     tp::RunUsbDial(host, number, port);
 }
@@ -144,7 +147,8 @@ void DialItmux(int32_t index, int32_t port, const char *number)
     TRecvITMUXThread *thread = LineTable[index].ITMUXThread;
     const HMODULE driver = thread ? thread->DriverModule() : nullptr;
     const DWORD device = thread ? thread->DeviceHandle() : 0;
-    const ItusbControlTaFn control = driver ? DriverEntryOf<ItusbControlTaFn>(driver, "ITUSB_Control_TA") : nullptr;
+    const DriverPin pin(driver);
+    const ItusbControlTaFn control = pin ? DriverEntryOf<ItusbControlTaFn>(driver, "ITUSB_Control_TA") : nullptr;
     if (!control)
         return;
     uint8_t dial[tp::kTaDialRequestSize];

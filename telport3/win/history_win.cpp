@@ -160,7 +160,8 @@ int32_t ReadUsbLine(int32_t index, int32_t *count, THistoryRecord *buffer)
 {
     TRecvUSBThread *thread = LineTable[index].USBThread;
     const EvUsbControlFn entry = thread ? thread->DriverEntry() : nullptr;
-    if (!entry)
+    const DriverPin pin(reinterpret_cast<const void *>(entry));
+    if (!pin)
         return TP_HISTORY_FAILED;
     UsbLink link(entry);
     int32_t written = 0;
@@ -179,8 +180,9 @@ int32_t ReadItmuxLine(int32_t index, int32_t *count, THistoryRecord *buffer)
     TRecvITMUXThread *thread = LineTable[index].ITMUXThread;
     const HMODULE driver = thread ? thread->DriverModule() : nullptr;
     const DWORD device = thread ? thread->DeviceHandle() : 0;
+    const DriverPin pin(driver);
     const ItusbReadBufferRequestFn readBuffer =
-        driver ? DriverEntryOf<ItusbReadBufferRequestFn>(driver, "ITUSB_ReadBufferRequest") : nullptr;
+        pin ? DriverEntryOf<ItusbReadBufferRequestFn>(driver, "ITUSB_ReadBufferRequest") : nullptr;
     if (!readBuffer)
         return TP_HISTORY_FAILED;
     TaRequest *request = TaRequest::Create();

@@ -27,3 +27,28 @@ template <typename Fn> Fn DriverEntryOf(HMODULE module, const char *name)
 {
     return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(module, name)));
 }
+
+// A reference of its own to the loaded driver that holds code (an entry, or the module
+// base itself), for as long as it lives. History and dial-out run on the host's thread
+// and use the driver of the line's receive thread, which unloads it when it ends on an
+// error or is closed: without this reference a call could jump into unloaded code.
+// Empty (false) when no loaded module holds that address any more.
+class DriverPin {
+public:
+    explicit DriverPin(const void *code)
+    {
+        if (code)
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCWSTR>(code), &module_);
+    }
+    ~DriverPin()
+    {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    DriverPin(const DriverPin &) = delete;
+    DriverPin &operator=(const DriverPin &) = delete;
+    explicit operator bool() const { return module_ != nullptr; }
+
+private:
+    HMODULE module_ = nullptr;
+};

@@ -424,6 +424,44 @@ TEST_F(UsbHistoryDial, UsbPromptClosesItselfWhenTheHandsetIsLifted)
         EXPECT_NE(code, 0x80000017u) << "no cancel";
 }
 
+TEST_F(UsbHistoryDial, PromptOutlivesTheLineThreadUnloadingTheDriver)
+{
+    // The line's thread ends on two failed polls while the prompt is up and unloads
+    // the driver; this test lets go of its own reference too. The dial keeps reading
+    // progress until Cancel, so it must hold the driver itself.
+    Open(32);
+    SetProgress(1, 1);
+    std::atomic<bool> pressed{false};
+    std::thread user([&] {
+        HWND prompt = WaitForWindow(L"TDialForm", L"ダイヤル発信", 10000);
+        if (!prompt)
+            return;
+        const LONG polls = sim_.counter(SIM_COUNT_STATUS_POLLS);
+        failNextOfCode_(17, 2);
+        const DWORD start = GetTickCount();
+        while (sim_.counter(SIM_COUNT_STATUS_POLLS) < polls + 2 && GetTickCount() - start < 10000)
+            Sleep(20);
+        sim_.Unload();
+        Sleep(1500); // the thread reports 313 and unloads; progress reads go on meanwhile
+        HWND button = ChildWithText(prompt, L"キャンセル");
+        if (button) {
+            SendMessageW(button, BM_CLICK, 0, 0);
+            pressed = true;
+        }
+    });
+    dll_.dialEx(0, 1, "117");
+    user.join();
+
+    ASSERT_TRUE(pressed) << "no prompt, or no Cancel button";
+    EXPECT_EQ(*dll_.dialForm, nullptr);
+    host_.PumpFor(200);
+    bool lineError = false;
+    for (const Notification &n : host_.notes)
+        lineError = lineError || (n.message == WM_LINEERROR && n.code == 313);
+    EXPECT_TRUE(lineError) << "the line's thread ended on the failed polls";
+    EXPECT_EQ(GetModuleHandleA(SystemDriverPath().c_str()), nullptr) << "the dial let go of the driver";
+}
+
 TEST_F(UsbHistoryDial, UsbFailureBoxesCarryTheirTexts)
 {
     Open(32);

@@ -74,8 +74,11 @@ bool TApplication::CreateHandle(HINSTANCE instance)
     wc.hIcon = LoadIconW(instance, L"MAINICON");
     wc.lpszClassName = kAppClass;
     RegisterClassExW(&wc);
-    Handle = CreateWindowExW(0, kAppClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-                             nullptr, nullptr, instance, this);
+    // Zero-sized at the centre of the screen: a box centred over the application
+    // window then lands in the middle of the screen, not in its corner.
+    Handle = CreateWindowExW(0, kAppClass, L"", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
+                             nullptr, instance, this);
     return Handle != nullptr;
 }
 

@@ -228,6 +228,11 @@ TEST_F(PdfHelpTest, MissingGuideIsReportedOnEveryRequest)
         ASSERT_TRUE(watcher.found);
         EXPECT_EQ(watcher.text, L"『トリカモ 接続テストツール操作ガイド』が見つかりません  ");
         EXPECT_EQ(help.State().FStatus, 201);
+        // Centred over the application window, which sits at the centre of the screen.
+        const LONG midX = (watcher.rect.left + watcher.rect.right) / 2;
+        const LONG midY = (watcher.rect.top + watcher.rect.bottom) / 2;
+        EXPECT_NEAR(midX, GetSystemMetrics(SM_CXSCREEN) / 2, 2) << watcher.rect.left;
+        EXPECT_NEAR(midY, GetSystemMetrics(SM_CYSCREEN) / 2, 2) << watcher.rect.top;
     }
     EXPECT_TRUE(Log().empty()) << "the reader may not be started";
 }

@@ -66,7 +66,7 @@ HWND TMainForm::Create(TToolContext &ctx)
     RegisterControlClasses(instance);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WndProc;
+    wc.lpfnWndProc = FormWindowProc<TMainForm>;
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, L"MAINICON");
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
@@ -91,30 +91,6 @@ bool TMainForm::PreTranslate(HWND mainForm, MSG &msg)
         return true;
     }
     return IsDialogMessageW(mainForm, &msg) != 0;
-}
-
-LRESULT CALLBACK TMainForm::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    TMainForm *form = reinterpret_cast<TMainForm *>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
-    if (msg == WM_NCCREATE) {
-        auto *ctx = static_cast<TToolContext *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
-        form = new TMainForm(wnd, *ctx);
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    }
-    if (!form)
-        return DefWindowProcW(wnd, msg, wParam, lParam);
-    LRESULT result = 0;
-    try {
-        result = form->Dispatch(msg, wParam, lParam);
-    } catch (...) {
-        // No exception may cross the system's code; the window closes instead.
-        PostMessageW(wnd, WM_CLOSE, 0, 0);
-    }
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
-        delete form;
-    }
-    return result;
 }
 
 LRESULT TMainForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -139,7 +139,7 @@ public:
 
 private:
     explicit TMainForm(HWND wnd, TToolContext &ctx) : Handle(wnd), Ctx(ctx), FormFont(12), NumberFont(16) {}
-    static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK FormWindowProc<TMainForm>(HWND, UINT, WPARAM, LPARAM);
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, int code);
 

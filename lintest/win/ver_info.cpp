@@ -67,7 +67,7 @@ public:
     {
     }
     ~TVersionInfo() { DeleteObject(LinkFont); }
-    static LRESULT CALLBACK WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK lintest::FormWindowProc<TVersionInfo>(HWND, UINT, WPARAM, LPARAM);
 
 private:
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -97,29 +97,6 @@ private:
     HMODULE FKernel32 = nullptr;
     PFN_GlobalMemoryStatusEx FGlobalMemoryStatusEx = nullptr;
 };
-
-LRESULT CALLBACK TVersionInfo::WndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    auto *form = reinterpret_cast<TVersionInfo *>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
-    if (msg == WM_NCCREATE) {
-        auto *ctx = static_cast<TToolContext *>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams);
-        form = new TVersionInfo(wnd, *ctx);
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    }
-    if (!form)
-        return DefWindowProcW(wnd, msg, wParam, lParam);
-    LRESULT result = 0;
-    try {
-        result = form->Dispatch(msg, wParam, lParam);
-    } catch (...) {
-        PostMessageW(wnd, WM_CLOSE, 0, 0); // no exception crosses the system's code
-    }
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
-        delete form;
-    }
-    return result;
-}
 
 LRESULT TVersionInfo::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -367,7 +344,7 @@ void ShowVersionInfo(TToolContext &ctx, HWND owner)
         instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = TVersionInfo::WndProc;
+    wc.lpfnWndProc = FormWindowProc<TVersionInfo>;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);

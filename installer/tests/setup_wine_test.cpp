@@ -429,6 +429,18 @@ protected:
     std::wstring setup_, oldSetup_, dist_, oldDist_, installDir_, menuDir_, settingsDir_;
 };
 
+// Closes the tool as a person does: the close request, then "はい" to its question
+// "「トリカモ 接続テストツール」を終了しますか？". True when the question came.
+bool CloseTool(DWORD pid, HWND main)
+{
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    HWND box = wt::WaitForWindow([&] { return wt::FindProcessWindow(pid, L"#32770"); }, 20000);
+    if (!box)
+        return false;
+    SendMessageW(box, WM_COMMAND, IDYES, 0);
+    return true;
+}
+
 TEST_F(SetupTest, SilentInstallPutsTheToolItsShortcutsAndItsEntryInPlaceAndTheToolStarts)
 {
     Install(setup_);
@@ -444,7 +456,7 @@ TEST_F(SetupTest, SilentInstallPutsTheToolItsShortcutsAndItsEntryInPlaceAndTheTo
     ASSERT_NE(main, nullptr) << "the installed tool shows its main window";
     EXPECT_EQ(wt::FindProcessWindow(lintest.Pid(), L"#32770"), nullptr) << "and no message box";
     EXPECT_TRUE(Exists(settingsDir_)) << Narrow(settingsDir_);
-    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(CloseTool(lintest.Pid(), main)) << "the close question";
     EXPECT_EQ(lintest.WaitExit(20000), 0u);
 }
 
@@ -519,7 +531,7 @@ TEST_F(SetupTest, RunningToolStopsSilentSetupAndUninstall)
     EXPECT_NE(RunCommand(L"\"" + setup_ + L"\" /S"), 0u) << "so does the setup";
     EXPECT_EQ(List(installDir_), ExpectedFiles(dist_));
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(CloseTool(lintest.Pid(), main)) << "the close question";
     EXPECT_EQ(lintest.WaitExit(20000), 0u);
     EXPECT_EQ(RunCommand(L"\"" + installDir_ + L"uninstall.exe\" /S _?=" + dir), 0u) << "once the tool has ended";
     EXPECT_FALSE(EntryExists());

@@ -208,33 +208,8 @@ void Tool::Shot(const char *name, HWND box) const
         UnionRect(&r, &r, &b);
     }
     InflateRect(&r, 8, 8);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void *bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    SelectObject(mem, old);
-    const DWORD stride = ((static_cast<DWORD>(w) * 3 + 3) & ~3u), size = stride * static_cast<DWORD>(h);
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + size;
-    std::string bytes(reinterpret_cast<const char *>(&fh), sizeof fh);
-    bytes.append(reinterpret_cast<const char *>(&bi.bmiHeader), sizeof bi.bmiHeader);
-    bytes.append(static_cast<const char *>(bits), size);
     std::string n(name);
-    wt::WriteBytes(std::wstring(folder) + L"\\" + std::wstring(n.begin(), n.end()) + L".bmp", bytes);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    wt::SaveScreenImage(r, std::wstring(folder) + L"\\" + std::wstring(n.begin(), n.end()) + L".bmp");
 }
 
 } // namespace gui

@@ -80,6 +80,10 @@ private:
 
 void RemoveTree(const std::wstring &path);
 bool WriteBytes(const std::wstring &path, const std::string &bytes);
+
+// Saves what the screen shows in rect (screen coordinates) as a 24-bit BMP file; the
+// test scripts turn these into PNG.
+bool SaveScreenImage(const RECT &rect, const std::wstring &file);
 std::string ReadBytes(const std::wstring &path);
 
 // Pumps this thread's messages until done() or timeoutMs.

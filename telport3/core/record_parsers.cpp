@@ -56,30 +56,53 @@ bool StartsWith(const char *text, const char *prefix)
 
 } // namespace
 
-bool IsRecordComplete(RecordEnd end, const char *buffer, size_t size)
+size_t RecordLength(RecordEnd end, const char *buffer, size_t size)
 {
     const Text t(buffer, size);
+    size_t at = Text::npos;
+    size_t tail = 0; // bytes of the ending itself
     switch (end) {
     case RecordEnd::EtxStx:
-        return t.find("\x03\x02") != Text::npos;
+        at = t.find("\x03\x02");
+        tail = 2;
+        break;
     case RecordEnd::Etx:
-        return t.find("\x03") != Text::npos;
+        at = t.find("\x03");
+        tail = 1;
+        break;
     case RecordEnd::SlashC:
-        return t.find("/C") != Text::npos;
+        at = t.find("/C");
+        tail = 2;
+        break;
     case RecordEnd::FskEnd:
-        return t.find("FSKEND") != Text::npos;
+        at = t.find("FSKEND");
+        tail = 6;
+        break;
     case RecordEnd::Cr:
-        return t.find("\r") != Text::npos;
+        at = t.find("\r");
+        tail = 1;
+        break;
     case RecordEnd::TwoCrLf: {
         const size_t first = t.find("\r\n");
-        return first != Text::npos && t.find("\r\n", first + 2) != Text::npos;
+        if (first != Text::npos)
+            at = t.find("\r\n", first + 2);
+        tail = 2;
+        break;
     }
     case RecordEnd::RingCrLf: {
         const size_t ring = t.find("RING");
-        return ring != Text::npos && t.find("\r\n", ring) != Text::npos;
+        if (ring != Text::npos)
+            at = t.find("\r\n", ring);
+        tail = 2;
+        break;
     }
     }
-    return false;
+    return at == Text::npos ? 0 : at + tail;
+}
+
+bool IsRecordComplete(RecordEnd end, const char *buffer, size_t size)
+{
+    return RecordLength(end, buffer, size) != 0;
 }
 
 void ParseStxRecord(const char *buffer, size_t size, CallerFields &out)

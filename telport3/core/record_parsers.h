@@ -21,6 +21,13 @@ struct CallerFields {
 // True when the text in buffer[0..size) holds a whole record for this ending.
 bool IsRecordComplete(RecordEnd end, const char *buffer, size_t size);
 
+// Length of the first whole record in the text, its ending included; 0 when the text
+// holds none. What follows belongs to the next record.
+//   "RING : 0312345678" CR "RING : 04"   (ending CR)        ->  18
+//   STX "0123 1045" number(20) ETX STX STX "01"  (ETX STX)  ->  32
+//   CR LF "ANALOG:P" CR LF CR LF "ANA"   (two CR LF)        ->  12
+size_t RecordLength(RecordEnd end, const char *buffer, size_t size);
+
 // ND adapters: STX, then "MMDD", one byte, "hhmm", and a 20-byte number field.
 //   STX "0123 1045" "0312345678          " ETX STX  ->  0312345678, 0123, 1045
 // Fills Number, DateText and TimeText (all three empty without an STX).

@@ -32,9 +32,9 @@ void RecvLoop::Execute()
         return;
     SendInitCommands();
 
-    char buffer[kBufferSize + 1] = {};
-    size_t fill = 0;
-    char chunk[kChunkSize];
+    std::memset(buffer_, 0, sizeof buffer_);
+    fill_ = 0;
+    beforeAck_ = 0;
 
     while (!TerminateRequested()) {
         if (port_.StartWait()) {
@@ -45,40 +45,11 @@ void RecvLoop::Execute()
         const uint32_t mask = port_.FinishWait();
 
         if (mask & kEvRxChar) {
-            const bool history = rules.family == Family::ND && HistoryMode.load() != 0;
-            const RecordEnd end = history ? RecordEnd::Etx : rules.recordEnd;
-            // Drain the port. A record that has not ended within the buffer is noise:
-            // drop what was gathered and go on with the new bytes. A record that has
-            // ended is never dropped: when the next chunk does not fit, the buffer is
-            // filled up with its first bytes and tested first, and a complete record
-            // is processed (the purge that follows discards the rest, as for any
-            // bytes after a record).
-            for (;;) {
-                std::memset(chunk, 0, sizeof chunk);
-                const size_t n = port_.ReadAvailable(chunk, sizeof chunk);
-                if (n == 0)
-                    break;
-                if (fill + n > kBufferSize) {
-                    // Fill the buffer to the brim and look: the record may end there.
-                    std::memcpy(buffer + fill, chunk, kBufferSize - fill);
-                    if (IsRecordComplete(end, buffer, sizeof buffer))
-                        break;
-                    std::memset(buffer, 0, sizeof buffer);
-                    fill = 0;
-                }
-                std::memcpy(buffer + fill, chunk, n);
-                fill += n;
-            }
-            if (!IsRecordComplete(end, buffer, sizeof buffer))
-                continue;
-            ProcessRecord(rules, history, buffer);
-            std::memset(buffer, 0, sizeof buffer);
-            fill = 0;
-            port_.SetMask(kListenMask);
+            ProcessRecords(rules);
         } else if (mask & kEvErr) {
             ProcessError();
-            std::memset(buffer, 0, sizeof buffer);
-            fill = 0;
+            Discard(fill_);
+            beforeAck_ = 0;
             port_.SetMask(kListenMask);
         } else if (mask == 0) {
             return; // the close cleared the event mask
@@ -86,17 +57,92 @@ void RecvLoop::Execute()
     }
 }
 
-void RecvLoop::ProcessRecord(const SerialRules &rules, bool history, const char *buffer)
+RecordEnd RecvLoop::CurrentEnd(const SerialRules &rules, bool &history) const
+{
+    history = rules.family == Family::ND && HistoryMode.load() != 0;
+    // In history mode a reply ends with ETX alone.
+    return history ? RecordEnd::Etx : rules.recordEnd;
+}
+
+void RecvLoop::Gather(const SerialRules &rules)
+{
+    char chunk[kChunkSize];
+    for (;;) {
+        if (fill_ == kBufferSize) {
+            bool history;
+            if (RecordLength(CurrentEnd(rules, history), buffer_, fill_) != 0)
+                return; // handled first; the rest waits in the port
+            Discard(kBufferSize - kKeptOnOverflow);
+        }
+        const size_t room = kBufferSize - fill_;
+        const size_t n = port_.ReadAvailable(chunk, room < kChunkSize ? room : kChunkSize);
+        if (n == 0)
+            return;
+        // A zero byte belongs to no record, and would hide every byte behind it from
+        // the framing and the parsers, which read the buffer as text.
+        for (size_t i = 0; i < n; ++i)
+            if (chunk[i] != 0)
+                buffer_[fill_++] = chunk[i];
+        buffer_[fill_] = 0;
+    }
+}
+
+void RecvLoop::ProcessRecords(const SerialRules &rules)
+{
+    Gather(rules);
+    for (;;) {
+        bool history;
+        const size_t length = RecordLength(CurrentEnd(rules, history), buffer_, fill_);
+        if (length == 0 || TerminateRequested())
+            return;
+        if (IsRepeat(rules, history, length)) {
+            Discard(length);
+            continue;
+        }
+        ProcessRecord(rules, history, length);
+        port_.SetMask(kListenMask);
+        // Bytes that came while the host handled the notification raised no event.
+        Gather(rules);
+    }
+}
+
+bool RecvLoop::IsRepeat(const SerialRules &rules, bool history, size_t length) const
+{
+    // Only a device that waits for an acknowledgement sends a record again, and only
+    // before the acknowledgement reached it: a later record is a call of its own.
+    return rules.ack && !history && beforeAck_ > 0 && length == ackedLength_ &&
+           std::memcmp(buffer_, acked_, length) == 0;
+}
+
+void RecvLoop::Discard(size_t count)
+{
+    if (count > fill_)
+        count = fill_;
+    std::memmove(buffer_, buffer_ + count, fill_ - count);
+    fill_ -= count;
+    std::memset(buffer_ + fill_, 0, sizeof buffer_ - fill_);
+    beforeAck_ = beforeAck_ > count ? beforeAck_ - count : 0;
+}
+
+void RecvLoop::ProcessRecord(const SerialRules &rules, bool history, size_t length)
 {
     port_.SetMask(0);
-    // Let the device finish; what it sends meanwhile is discarded.
+    // Let the device finish; what it sends meanwhile is kept behind the record.
     port_.Sleep(kRecordPauseMs);
-    port_.Purge();
+    Gather(rules);
+    char record[kBufferSize + 1] = {};
+    std::memcpy(record, buffer_, length);
     if (rules.ack && !history) {
         const char ack = 0x06;
         port_.Write(&ack, 1);
+        std::memcpy(acked_, record, sizeof acked_);
+        ackedLength_ = length;
+        Discard(length);
+        beforeAck_ = fill_;
+    } else {
+        Discard(length);
     }
-    ParseRecord(rules.parser, buffer, kBufferSize + 1, Fields);
+    ParseRecord(rules.parser, record, sizeof record, Fields);
     if (history)
         events_.SignalRecordReady();
     else if (Fields.Number[0] != 0)
@@ -109,6 +155,7 @@ void RecvLoop::ProcessError()
     port_.Sleep(kErrorPauseMs);
     const uint32_t flags = port_.ClearErrors();
     NotifyLineError(flags);
+    // The bytes around an error are not to be trusted: what was gathered goes too.
     port_.Purge();
 }
 

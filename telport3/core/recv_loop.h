@@ -48,8 +48,11 @@ public:
 
 class RecvLoop {
 public:
-    static constexpr size_t kBufferSize = 300; // received bytes held for one record
-    static constexpr size_t kChunkSize = 141;  // bytes taken per read
+    static constexpr size_t kBufferSize = 300; // received bytes held, records not yet handled
+    static constexpr size_t kChunkSize = 141;  // bytes taken per read at the most
+    // A full buffer without a record ending keeps its newest bytes: a record is far
+    // shorter, so one that is still arriving began among them.
+    static constexpr size_t kKeptOnOverflow = 150;
     static constexpr uint32_t kWaitSliceMs = 200;
     static constexpr uint32_t kRecordPauseMs = 100;
     static constexpr uint32_t kErrorPauseMs = 500;
@@ -77,8 +80,17 @@ public:
     void Execute();
 
 private:
-    // One record in the buffer is complete: quiet the port, acknowledge, parse, report.
-    void ProcessRecord(const SerialRules &rules, bool history, const char *buffer);
+    RecordEnd CurrentEnd(const SerialRules &rules, bool &history) const;
+    // Reads what the port holds into the buffer, behind the bytes already there.
+    void Gather(const SerialRules &rules);
+    // Handles every whole record in the buffer, in order of arrival, and what comes
+    // in meanwhile; the bytes of a record not yet whole stay for the next event.
+    void ProcessRecords(const SerialRules &rules);
+    // The first length bytes of the buffer are a record: quiet the port, acknowledge,
+    // parse, take the record out of the buffer, report.
+    void ProcessRecord(const SerialRules &rules, bool history, size_t length);
+    bool IsRepeat(const SerialRules &rules, bool history, size_t length) const;
+    void Discard(size_t count);
     void ProcessError();
     void NotifyNumber();
     void NotifyLineError(uint32_t flags);
@@ -86,6 +98,15 @@ private:
     SerialPort &port_;
     RecvEvents &events_;
     std::atomic<bool> terminate_{false};
+
+    // Received bytes, zero-terminated; fill_ of them are held.
+    char buffer_[kBufferSize + 1] = {};
+    size_t fill_ = 0;
+    // The last record acknowledged, and how many of the held bytes had arrived when its
+    // acknowledgement went out: a device repeats a record it has no answer for yet.
+    char acked_[kBufferSize + 1] = {};
+    size_t ackedLength_ = 0;
+    size_t beforeAck_ = 0;
 };
 
 } // namespace tp

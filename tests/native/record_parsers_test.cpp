@@ -32,37 +32,48 @@ CallerFields Filled(unsigned char pattern)
     return f;
 }
 
+// Each ending on its own bytes: whether a record is complete, and where it ends (what
+// follows it is the start of the next record and must stay).
 TEST(IsRecordComplete, EachEndingOnItsOwnBytes)
 {
     using tp::RecordEnd;
-    struct Case { RecordEnd end; std::string text; bool complete; };
+    const std::string nd = "\x02" "0123 1045" "0312345678          " "\x03";
+    struct Case { RecordEnd end; std::string text; size_t length; };
     const Case cases[] = {
-        {RecordEnd::EtxStx, "\x02" "0123 1045" "0312345678" "\x03", false},
-        {RecordEnd::EtxStx, "\x02" "0123 1045" "0312345678" "\x03\x02", true},
-        {RecordEnd::EtxStx, "\x02\x03", false},
-        {RecordEnd::Etx, "\x02" "0123 1045" "0312345678" "\x03", true},
-        {RecordEnd::Etx, "\x02" "0123 1045", false},
-        {RecordEnd::SlashC, "\r\n0312345678 01/23 10:45/", false},
-        {RecordEnd::SlashC, "\r\n0312345678 01/23 10:45/c", false},
-        {RecordEnd::SlashC, "\r\n0312345678 01/23 10:45/C", true},
-        {RecordEnd::FskEnd, "CID:0312345678:OK\r\nFSKEN", false},
-        {RecordEnd::FskEnd, "CID:0312345678:OK\r\nFSKEND", true},
-        {RecordEnd::Cr, "RING : 0312345678\n", false},
-        {RecordEnd::Cr, "\r", true},
-        {RecordEnd::TwoCrLf, "\r\nANALOG:0312345678", false},
-        {RecordEnd::TwoCrLf, "\r\nANALOG:0312345678\r", false},
-        {RecordEnd::TwoCrLf, "\r\nANALOG:0312345678\r\n", true},
-        {RecordEnd::TwoCrLf, "\r\n\r\n", true},
-        {RecordEnd::TwoCrLf, "\r\r\n\n", false},
-        {RecordEnd::RingCrLf, "\r\nRING : 0312345678", false},
-        {RecordEnd::RingCrLf, "\r\n\r\nRING : 0312345678", false}, // CR LF only before RING
-        {RecordEnd::RingCrLf, "\r\nRING : 0312345678\r\n", true},
-        {RecordEnd::RingCrLf, "RING\r\n", true},
+        {RecordEnd::EtxStx, "\x02" "0123 1045" "0312345678" "\x03", 0},
+        {RecordEnd::EtxStx, "\x02" "0123 1045" "0312345678" "\x03\x02", 22},
+        {RecordEnd::EtxStx, nd + "\x02" + nd + "\x02", 32},
+        {RecordEnd::EtxStx, "\x02\x03", 0},
+        {RecordEnd::Etx, "\x02" "0123 1045" "0312345678" "\x03", 21},
+        {RecordEnd::Etx, nd + nd, 31},
+        {RecordEnd::Etx, "\x02" "0123 1045", 0},
+        {RecordEnd::SlashC, "\r\n0312345678 01/23 10:45/", 0},
+        {RecordEnd::SlashC, "\r\n0312345678 01/23 10:45/c", 0},
+        {RecordEnd::SlashC, "\r\n0312345678 01/23 10:45/C", 26},
+        {RecordEnd::SlashC, "\r\n0312345678 01/23 10:45/C\r\n\r\n04", 26},
+        {RecordEnd::FskEnd, "CID:0312345678:OK\r\nFSKEN", 0},
+        {RecordEnd::FskEnd, "CID:0312345678:OK\r\nFSKEND", 25},
+        {RecordEnd::FskEnd, "CID:0312345678:OK\r\nFSKEND\r\n\r\nFSK", 25},
+        {RecordEnd::Cr, "RING : 0312345678\n", 0},
+        {RecordEnd::Cr, "\r", 1},
+        {RecordEnd::Cr, "RING : 0312345678\rRING : 04", 18},
+        {RecordEnd::TwoCrLf, "\r\nANALOG:0312345678", 0},
+        {RecordEnd::TwoCrLf, "\r\nANALOG:0312345678\r", 0},
+        {RecordEnd::TwoCrLf, "\r\nANALOG:0312345678\r\n", 21},
+        {RecordEnd::TwoCrLf, "\r\nANALOG:P\r\n\r\nANA", 12},
+        {RecordEnd::TwoCrLf, "\r\n\r\n", 4},
+        {RecordEnd::TwoCrLf, "\r\r\n\n", 0},
+        {RecordEnd::RingCrLf, "\r\nRING : 0312345678", 0},
+        {RecordEnd::RingCrLf, "\r\n\r\nRING : 0312345678", 0}, // CR LF only before RING
+        {RecordEnd::RingCrLf, "\r\nRING : 0312345678\r\n", 21},
+        {RecordEnd::RingCrLf, "RING\r\n", 6},
+        {RecordEnd::RingCrLf, "RING\r\n\r\nRING : 04", 6},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(Printable(c.text));
         ReceiveBuffer b(c.text);
-        EXPECT_EQ(tp::IsRecordComplete(c.end, b.bytes, sizeof b.bytes), c.complete);
+        EXPECT_EQ(tp::IsRecordComplete(c.end, b.bytes, sizeof b.bytes), c.length != 0);
+        EXPECT_EQ(tp::RecordLength(c.end, b.bytes, sizeof b.bytes), c.length);
     }
 }
 

@@ -36,6 +36,10 @@ public:
     std::vector<std::string> noteTexts;
     std::vector<size_t> noteStrlens; // of Text, taken during the call
     std::vector<size_t> readSizes;
+    // Bytes that arrive while the loop pauses after a record, and while the host
+    // handles a notification: one entry per pause or notification, in turn.
+    std::deque<std::string> duringPause;
+    std::deque<std::string> duringNotify;
 
     bool SetMask(uint32_t mask) override
     {
@@ -94,7 +98,16 @@ public:
         log.push_back("purge");
         input.clear();
     }
-    void Sleep(uint32_t ms) override { log.push_back("sleep " + std::to_string(ms)); }
+    void Sleep(uint32_t ms) override
+    {
+        log.push_back("sleep " + std::to_string(ms));
+        // The set-up commands pause as long; only pauses after the first wait count.
+        const bool listening = std::find(log.begin(), log.end(), "wait") != log.end();
+        if (listening && ms == tp::RecvLoop::kRecordPauseMs && !duringPause.empty()) {
+            input += duringPause.front();
+            duringPause.pop_front();
+        }
+    }
 
     void Notify(uint32_t message, const TNotifyData &data) override
     {
@@ -103,6 +116,10 @@ public:
         noteStrlens.push_back(std::strlen(data.Text));
         log.push_back("notify " + std::to_string(message) + " " + std::to_string(data.Code) + " " +
                       Printable(data.Text));
+        if (!duringNotify.empty()) {
+            input += duringNotify.front();
+            duringNotify.pop_front();
+        }
     }
     void SignalRecordReady() override { log.push_back("record-ready"); }
 
@@ -167,7 +184,7 @@ struct Line {
     }
 };
 
-const std::vector<std::string> kRecordSteps = {"mask 0", "sleep 100", "purge"};
+const std::vector<std::string> kRecordSteps = {"mask 0", "sleep 100"};
 
 std::vector<std::string> Join(std::vector<std::vector<std::string>> parts)
 {
@@ -206,7 +223,7 @@ TEST(RecvLoop, EachFamilyTurnsOneRecordIntoOneNotification)
     }
 }
 
-TEST(RecvLoop, NdAckFollowsThePurgeAndPrecedesTheParse)
+TEST(RecvLoop, NdAckFollowsThePauseAndPrecedesTheParse)
 {
     Line line(2);
     line.Run({{kRx, kNdRecord + "\x02"},
@@ -442,7 +459,7 @@ TEST(RecvLoop, MoreThan300BytesWithoutARecordAreDropped)
         ASSERT_EQ(line.port.noteTexts.size(), 1u);
         EXPECT_EQ(line.port.noteTexts[0], "0312345678");
         for (size_t size : line.port.readSizes)
-            EXPECT_EQ(size, 141u) << "reads are taken in chunks of 141";
+            EXPECT_LE(size, 141u) << "reads are taken in chunks of 141 at the most";
     }
 }
 
@@ -474,23 +491,105 @@ TEST(RecvLoop, ARecordFollowedByMoreThanTheBufferHoldsIsStillReported)
     }
 }
 
-TEST(RecvLoop, ExactlyThreeHundredBytesAreKept)
+TEST(RecvLoop, ARecordIsKeptWholeHoweverMuchNoiseCameBeforeIt)
 {
     // The gathered bytes end in "RING : "; the number and CR come with the next event.
-    struct Case { size_t filler; const char *number; };
-    const Case cases[] = {{0, "0312345678"}, {282, "0312345678"}, {283, nullptr}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.filler);
+    for (size_t filler : {0, 282, 283, 500, 1000}) {
+        SCOPED_TRACE(filler);
         Line line(15);
-        line.Run({{kRx, std::string(c.filler, 'x') + "RING : "}, {kRx, "0312345678\r"}});
-        if (c.number) {
-            ASSERT_EQ(line.port.noteTexts.size(), 1u) << "300 bytes fit";
-            EXPECT_EQ(line.port.noteTexts[0], c.number);
-        } else {
-            EXPECT_TRUE(line.port.notes.empty()) << "301 bytes: the gathered part was dropped";
-            EXPECT_EQ(line.RecordsProcessed(), 1) << "the CR still ends a record";
+        line.Run({{kRx, std::string(filler, 'x') + "RING : "}, {kRx, "0312345678\r"}});
+        ASSERT_EQ(line.port.noteTexts.size(), 1u);
+        EXPECT_EQ(line.port.noteTexts[0], "0312345678");
+    }
+}
+
+// Records close together: in one write, during the pause after a record, and while the
+// host's window procedure still handles the previous notification. Every call is
+// reported once, in order, and each ND record gets its own ACK before its report.
+TEST(RecvLoop, RecordsCloseTogetherAreEachReportedOnceInOrder)
+{
+    auto record = [](int32_t type, const std::string &number) -> std::string {
+        switch (type) {
+        case 2: return "\x02" "0123 1045" + number + std::string(20 - number.size(), ' ') + "\x03\x02";
+        case 9: return "\x02" "0123 1045" + number + std::string(20 - number.size(), ' ') + "\x03";
+        case 3: return "\r\n" + number + " 01/23 10:45/C\r\n";
+        case 5: return "\r\nFSK\r\nDATE:01231045\r\nCID:" + number + ":OK\r\nFSKEND\r\n";
+        case 15: return "RING : " + number + "\r";
+        case 30: return "\r\nANALOG:" + number + "\r\n";
+        default: return "\r\nRING : " + number + "\r\n";
+        }
+    };
+    const std::vector<std::string> numbers = {"0311111111", "0322222222", "0333333333"};
+    enum How { OneWrite, DuringPause, DuringNotify, SplitAcross };
+    for (int32_t type : {2, 9, 3, 5, 15, 30, 50}) {
+        for (How how : {OneWrite, DuringPause, DuringNotify, SplitAcross}) {
+            SCOPED_TRACE("type " + std::to_string(type) + " way " + std::to_string(how));
+            Line line(type);
+            const std::string a = record(type, numbers[0]), b = record(type, numbers[1]),
+                              c = record(type, numbers[2]);
+            switch (how) {
+            case OneWrite: line.Run({{kRx, a + b + c}}); break;
+            case DuringPause:
+                line.port.duringPause = {b, c};
+                line.Run({{kRx, a}});
+                break;
+            case DuringNotify:
+                line.port.duringNotify = {b, c};
+                line.Run({{kRx, a}});
+                break;
+            case SplitAcross: {
+                // The second record starts in the first write and ends in the pause.
+                const std::string bc = b + c;
+                line.port.duringPause = {bc.substr(5)};
+                line.Run({{kRx, a + bc.substr(0, 5)}});
+                break;
+            }
+            }
+            EXPECT_EQ(line.port.noteTexts, numbers);
+            EXPECT_EQ(line.RecordsProcessed(), 3);
+            std::vector<std::string> acksAndNotes;
+            for (const std::string &entry : line.port.Actions())
+                if (entry == "write \\x06" || entry.rfind("notify", 0) == 0)
+                    acksAndNotes.push_back(entry == "write \\x06" ? "ack" : "note");
+            const bool ack = type == 2 || type == 9;
+            const std::vector<std::string> withAck = {"ack", "note", "ack", "note", "ack", "note"};
+            const std::vector<std::string> without = {"note", "note", "note"};
+            EXPECT_EQ(acksAndNotes, ack ? withAck : without);
+            EXPECT_EQ(line.port.Actions().back(), "mask 129") << "listening again at the end";
+            EXPECT_TRUE(line.port.input.empty());
         }
     }
+}
+
+// An ND adapter sends a record again while it waits for the ACK: the copy that began
+// to arrive before the ACK went out is the same call. The same bytes after the ACK are
+// a call of their own (the same caller again within the minute).
+TEST(RecvLoop, NdRepeatBeforeTheAckIsTheSameCall)
+{
+    Line repeated(2);
+    repeated.port.duringPause = {kNdRecord + "\x02" + kNdRecord.substr(0, 4)};
+    repeated.Run({{kRx, kNdRecord + "\x02"}, {kRx, kNdRecord.substr(4) + "\x02", 0, 1}});
+    EXPECT_EQ(repeated.port.noteTexts, std::vector<std::string>{"0312345678"});
+    const std::vector<std::string> actions = repeated.port.Actions();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "write \\x06"), 1);
+
+    Line again(2);
+    again.port.duringNotify = {kNdRecord + "\x02"};
+    again.Run({{kRx, kNdRecord + "\x02"}});
+    EXPECT_EQ(again.port.noteTexts, (std::vector<std::string>{"0312345678", "0312345678"}));
+
+    // Other families wait for nothing: identical records are two calls.
+    Line alexon(15);
+    alexon.port.duringPause = {"RING : 0312345678\r"};
+    alexon.Run({{kRx, "RING : 0312345678\r"}});
+    EXPECT_EQ(alexon.port.noteTexts.size(), 2u);
+}
+
+TEST(RecvLoop, ZeroBytesBetweenRecordsHideNothing)
+{
+    Line line(15);
+    line.Run({{kRx, std::string("RING : 0311111111\r\0\0RING : 03", 29)}, {kRx, std::string("22\0" "222222\r", 10)}});
+    EXPECT_EQ(line.port.noteTexts, (std::vector<std::string>{"0311111111", "0322222222"}));
 }
 
 // Random events and bytes for every family (under the sanitizers in the native build):

@@ -28,6 +28,8 @@
  * thread, which must keep pumping messages, and the receive thread waits until the
  * handler returns. So:
  *   - in the handler, copy Code and the Text bytes and return at once;
+ *   - calls that come meanwhile are not lost: a serial line handles them after the
+ *     handler returns, each once and in the order they came (about 0.1 s apart);
  *   - a close performed on the thread that loaded the library keeps delivering the
  *     messages sent to that thread while it waits for the receive thread; on any
  *     other thread it is a plain wait;

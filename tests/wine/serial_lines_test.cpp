@@ -445,6 +445,90 @@ TEST_F(SerialLine, ARecordFollowedByALongBurstIsStillReported)
     EXPECT_EQ(Close(&ms), 1);
 }
 
+// Calls close together reach the host each once and in order, whatever the gap
+// between them: in one write, 30 ms and 300 ms apart, and while the host's window
+// procedure is busy for 6 s with the first of five. Every ND record gets its ACK.
+struct Spacing { const char *name; int gapMs; int calls; DWORD busyMs; };
+
+class CallsCloseTogether : public SerialLine {
+protected:
+    void EveryFamily(std::vector<Spacing> spacings);
+};
+
+TEST_F(CallsCloseTogether, InOneWriteAnd30And300MsApart)
+{
+    EveryFamily({{"one write", 0, 2, 0}, {"30 ms apart", 30, 3, 0}, {"300 ms apart", 300, 3, 0}});
+}
+
+TEST_F(CallsCloseTogether, WhileTheHostIsBusy6Seconds)
+{
+    EveryFamily({{"host busy 6 s", 600, 5, 6000}});
+}
+
+void CallsCloseTogether::EveryFamily(std::vector<Spacing> spacings)
+{
+    const char *const families[] = {"ND type 2",      "ND type 9", "NDA type 3", "FSK type 5", "ALEXON type 15",
+                                    "INS type 18, CTISet 1", "Aterm type 30", "MN128 type 50"};
+    for (const char *family : families) {
+        const FamilyCase *c = nullptr;
+        for (const FamilyCase &f : kFamilies)
+            if (std::strcmp(f.name, family) == 0)
+                c = &f;
+        ASSERT_NE(c, nullptr) << family;
+        SCOPED_TRACE(c->name);
+        ASSERT_EQ(dev_.Cmd("clear"), "OK");
+        ASSERT_EQ(Open(c->type, c->cti), 0);
+        EXPECT_TRUE(DeviceReceives(c->setup.size(), 4000));
+        host_.PumpFor(300);
+        for (const Spacing &spacing : spacings) {
+            SCOPED_TRACE(spacing.name);
+            ASSERT_EQ(dev_.Cmd("clear"), "OK");
+            host_.notes.clear();
+            std::vector<std::string> numbers, records;
+            for (int i = 0; i < spacing.calls; ++i) {
+                numbers.push_back("03" + std::string(8, static_cast<char>('1' + i)));
+                const std::string built = dev_.Cmd("build " + std::to_string(c->type) + " " + numbers.back());
+                ASSERT_EQ(built.rfind("OK ", 0), 0u) << built;
+                records.push_back(built.substr(3));
+            }
+            std::string command;
+            if (spacing.gapMs == 0) {
+                command = "send ";
+                for (const std::string &r : records)
+                    command += r;
+            } else {
+                command = "async sendsplit " + std::to_string(spacing.gapMs) + " ";
+                for (size_t i = 0; i < records.size(); ++i)
+                    command += (i ? "|" : "") + records[i];
+            }
+            bool busy = spacing.busyMs != 0;
+            host_.onNote = [&] {
+                if (busy) {
+                    busy = false;
+                    Sleep(spacing.busyMs);
+                }
+            };
+            ASSERT_EQ(dev_.Cmd(command).rfind("OK", 0), 0u) << command;
+            EXPECT_TRUE(host_.PumpUntil([&] { return host_.notes.size() >= numbers.size(); },
+                                        spacing.busyMs + 2000 + spacing.calls * (spacing.gapMs + 400)));
+            host_.PumpFor(400); // a repeated notification would come now
+            host_.onNote = nullptr;
+            std::vector<std::string> got;
+            for (const Notification &n : host_.notes)
+                got.push_back(n.text);
+            EXPECT_EQ(got, numbers);
+            EXPECT_EQ(Printable(dev_.ReceivedBytes()),
+                      c->ack ? Printable(std::string(numbers.size(), '\x06')) : "")
+                << "acknowledgements";
+        }
+        DWORD ms = 0;
+        EXPECT_EQ(Close(&ms), 1);
+        EXPECT_EQ(dev_.Cmd("waitclosed 3000"), "OK");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // A USB line (the ITUSB.DLL simulator installed in this prefix) and a serial line
 // open at once, each with its own host window: each delivers its own calls.
 TEST_F(SerialLine, UsbLineAndSerialLineAtOnce)

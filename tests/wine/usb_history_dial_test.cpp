@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -409,6 +410,26 @@ TEST_F(UsbHistoryDial, ItmuxBufferReversedAndAnUnansweredReadGivesNothingAfterFi
     EXPECT_EQ(count, 0);
     EXPECT_GE(took, 4800u);
     EXPECT_LT(took, 8000u);
+}
+
+TEST_F(UsbHistoryDial, NegativeCountIsRefusedAndLeftAsItWas)
+{
+    for (int32_t type : {32, 36}) {
+        SCOPED_TRACE(type);
+        sim_.reset();
+        Open(type);
+        for (int32_t count : {-1, -10, INT32_MIN}) {
+            SCOPED_TRACE(count);
+            THistoryRecord buffer[1] = {Guard()};
+            int32_t inOut = count;
+            EXPECT_EQ(dll_.historyEx(0, &inOut, buffer), TP_HISTORY_FAILED);
+            EXPECT_EQ(inOut, count);
+            EXPECT_TRUE(IsGuard(buffer[0]));
+        }
+        EXPECT_TRUE(Codes().empty()) << "nothing asked of the device";
+        dll_.closeEx(0);
+        open_ = false;
+    }
 }
 
 // ---- dial-out ---------------------------------------------------------------------------

@@ -135,8 +135,9 @@ TELPORT3_API int32_t WINAPI CloseCommLineEx(int32_t index);
  *        answer: nothing stored, or nothing read - see below).
  *   result: TP_HISTORY_OK (0): read;
  *           TP_HISTORY_FAILED (1): the list could not be read, *count unchanged:
- *             index not 0/1, count or buffer null, the line not open (or a USB or
- *             ITMUX line whose thread ended on a line error 311..313), NDA_P1.dll absent,
+ *             index not 0/1, count or buffer null, *count negative, the line
+ *             not open (or a USB or ITMUX line whose thread ended on a line
+ *             error 311..313), NDA_P1.dll absent,
  *             not loadable (e.g. a 32-bit file in a 64-bit process) or lacking an
  *             entry, or one of its calls failed; a USB page that failed twice;
  *           TP_HISTORY_UNSUPPORTED (10): the line's family keeps no list (FSK,

@@ -87,7 +87,7 @@ extern "C" {
 #define TP_LINEERROR_DNS      10 /* CE_DNS:      parallel device not selected */
 #define TP_LINEERROR_USB_LOAD  311 /* ITUSB.DLL did not load */
 #define TP_LINEERROR_USB_ENTRY 312 /* an entry of ITUSB.DLL is missing */
-#define TP_LINEERROR_USB_OTHER 313 /* the device did not open, or polling it failed */
+#define TP_LINEERROR_USB_OTHER 313 /* the device did not open or refused to notify calls, or polling it failed */
 
 /* ---- Line slots and OpenCommLineEx arguments --------------------------------------- */
 #define TP_LINE_COUNT 2 /* line indexes 0 and 1; the plain exports use line 0 */

@@ -86,6 +86,7 @@ static struct {
 
     /* ITMUX family: one device, one armed notification, queued call events */
     LONG failOpens;
+    LONG refuseNotifications;
     DWORD device;       /* handle of the open device, 0 when closed */
     DWORD nextDevice;
     HANDLE armedEvent;  /* our duplicate of the caller's event */
@@ -136,6 +137,7 @@ static void ResetState(void)
     g.failCalls = 0;
     g.failWord1 = g.failWord2 = 0;
     g.failOpens = 0;
+    g.refuseNotifications = 0;
     g.queued = 0;
     g.dialReady = 1;
     Zero(g.dialProgress, sizeof g.dialProgress);
@@ -526,7 +528,9 @@ EXPORT DWORD WINAPI ITUSB_EventNotificationRequest(HANDLE event, DWORD device, D
         *returned = 0;
     EnterCriticalSection(&g.lock);
     ++g.counters[SIM_COUNT_NOTIFICATIONS];
-    if (device && device == g.device && buffer && length >= NOTIFY_SIZE && event &&
+    if (g.refuseNotifications > 0) {
+        --g.refuseNotifications; /* refused: nothing armed, result 0 */
+    } else if (device && device == g.device && buffer && length >= NOTIFY_SIZE && event &&
         DuplicateHandle(GetCurrentProcess(), event, GetCurrentProcess(), &own, 0, FALSE,
                         DUPLICATE_SAME_ACCESS)) {
         if (g.armedEvent)
@@ -654,6 +658,13 @@ EXPORT void WINAPI Sim_FailNextDeviceOpens(LONG count)
 {
     EnterCriticalSection(&g.lock);
     g.failOpens = count;
+    LeaveCriticalSection(&g.lock);
+}
+
+EXPORT void WINAPI Sim_RefuseNextNotifications(LONG count)
+{
+    EnterCriticalSection(&g.lock);
+    g.refuseNotifications = count;
     LeaveCriticalSection(&g.lock);
 }
 

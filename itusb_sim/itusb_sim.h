@@ -25,6 +25,8 @@ typedef void(WINAPI *PFN_Sim_SetCallStatus)(const BYTE *block43);
 typedef void(WINAPI *PFN_Sim_RaiseCallEvent)(const BYTE *buffer67);
 typedef void(WINAPI *PFN_Sim_FailNextCalls)(LONG count, DWORD word1, DWORD word2);
 typedef void(WINAPI *PFN_Sim_FailNextDeviceOpens)(LONG count);
+/* The next `count` ITUSB_EventNotificationRequest calls return 0 and arm nothing. */
+typedef void(WINAPI *PFN_Sim_RefuseNextNotifications)(LONG count);
 typedef void(WINAPI *PFN_Sim_SetUsbStoredCalls)(const BYTE *entries39, LONG count);
 typedef void(WINAPI *PFN_Sim_SetTaStoredCalls)(const BYTE *entries66, LONG count);
 typedef void(WINAPI *PFN_Sim_SetDialAnswers)(BYTE readyStatus, const BYTE *progress7);

@@ -102,7 +102,10 @@ void ItmuxWaitLoop::Execute()
     }
     while (!driver_.TerminateRequested()) {
         std::memset(buffer_, 0, sizeof buffer_);
-        driver_.ArmNotification(buffer_);
+        if (!driver_.ArmNotification(buffer_)) {
+            NotifyError(TP_LINEERROR_USB_OTHER);
+            break;
+        }
         bool ending = false;
         while (!driver_.WaitEvent(kWaitSliceMs)) {
             if (driver_.TerminateRequested()) {
@@ -117,8 +120,10 @@ void ItmuxWaitLoop::Execute()
         if (length > 0)
             SendNumber(sink_, number_, length);
     }
-    driver_.CloseEvent();
+    // The device goes first: while it is open the driver may still signal the armed
+    // notification's event.
     driver_.CloseDevice();
+    driver_.CloseEvent();
     driver_.Unload();
 }
 

@@ -73,8 +73,8 @@ public:
     virtual bool MakeEvent() = 0;
     // ITUSB_EventNotificationRequest into buffer (zeroed by the loop), the returned
     // word set to 0 first. The buffer stays in use until the event or the device's
-    // close.
-    virtual void ArmNotification(uint8_t (&buffer)[kItmuxNotificationSize]) = 0;
+    // close. False when the driver refused the request (nothing is armed then).
+    virtual bool ArmNotification(uint8_t (&buffer)[kItmuxNotificationSize]) = 0;
     // Waits up to ms for the event; true when it was signalled.
     virtual bool WaitEvent(uint32_t ms) = 0;
     virtual void ResetEvent() = 0;
@@ -90,8 +90,10 @@ public:
     ItmuxWaitLoop(ItmuxDriver &driver, NotifySink &sink) : driver_(driver), sink_(sink) {}
 
     // Load, open the device (313 if it does not open), then arm and wait in 200 ms
-    // slices until termination, reporting each call event. Ends by releasing the
-    // event, the device and the library, in that order.
+    // slices until termination, reporting each call event; a notification the driver
+    // refuses to arm ends the loop with 313 (the line would hear nothing more). Ends
+    // by releasing the device, the event and the library, in that order: the device
+    // first, so that the driver never signals an event that is already closed.
     void Execute();
 
 private:

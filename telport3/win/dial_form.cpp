@@ -1,6 +1,7 @@
 #include "dial_form.h"
 
 #include <initializer_list>
+#include <new>
 
 extern "C" void *_DialForm; // exports.cpp
 
@@ -21,19 +22,20 @@ HINSTANCE ThisModule()
 }
 
 // The form's icon: the host program's own (the prompt belongs to its application),
-// or the system's application icon when it has none.
-BOOL CALLBACK FirstIcon(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found)
+// or the system's application icon when it has none. The icon is loaded inside the
+// callback: a group with a string name (such as "MAINICON") reaches it as the
+// enumeration's own copy of the name, which is gone once the enumeration returns.
+BOOL CALLBACK LoadFirstIcon(HMODULE module, LPCWSTR, LPWSTR name, LONG_PTR found)
 {
-    *reinterpret_cast<LPWSTR *>(found) = name;
+    *reinterpret_cast<HICON *>(found) = static_cast<HICON>(LoadImageW(module, name, IMAGE_ICON, 32, 32, LR_SHARED));
     return FALSE;
 }
 
 HICON FormIcon()
 {
-    HMODULE exe = GetModuleHandleW(nullptr);
-    LPWSTR name = nullptr;
-    EnumResourceNamesW(exe, MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */, FirstIcon, reinterpret_cast<LONG_PTR>(&name));
-    HICON icon = name ? static_cast<HICON>(LoadImageW(exe, name, IMAGE_ICON, 32, 32, LR_SHARED)) : nullptr;
+    HICON icon = nullptr;
+    EnumResourceNamesW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */, LoadFirstIcon,
+                       reinterpret_cast<LONG_PTR>(&icon));
     return icon ? icon : LoadIconW(nullptr, MAKEINTRESOURCEW(32512) /* IDI_APPLICATION */);
 }
 
@@ -54,17 +56,22 @@ TDialForm *TDialForm::Create()
     wc.lpszClassName = kClassName;
     RegisterClassW(&wc); // a second registration fails harmlessly
 
-    TDialForm *form = new TDialForm;
+    // One owner at a time: this function until the window exists, then the window,
+    // which frees the form in WM_NCDESTROY. A creation that fails after WM_NCCREATE
+    // also ends in WM_NCDESTROY, which then leaves the form to this function.
+    TDialForm *form = new (std::nothrow) TDialForm;
+    if (!form)
+        return nullptr;
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
     RECT r = {0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
-    form->hwnd_ = CreateWindowExW(exStyle, kClassName, L"ダイヤル発信", style, kLeft, kTop, r.right - r.left,
-                                  r.bottom - r.top, nullptr, nullptr, module, form);
-    if (!form->hwnd_) {
+    if (!CreateWindowExW(exStyle, kClassName, L"ダイヤル発信", style, kLeft, kTop, r.right - r.left,
+                         r.bottom - r.top, nullptr, nullptr, module, form)) {
         delete form;
         return nullptr;
     }
+    form->ownedByWindow_ = true;
     return form;
 }
 
@@ -154,7 +161,8 @@ LRESULT CALLBACK TDialForm::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             form->hwnd_ = nullptr;
             form->FormClose();
-            delete form;
+            if (form->ownedByWindow_)
+                delete form; // else the creation failed: Create still owns it
         }
         return 0;
     }

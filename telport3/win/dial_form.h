@@ -11,7 +11,7 @@
 class TDialForm {
 public:
     // Creates the prompt (hidden), FormCreate included. Null when the window could
-    // not be created.
+    // not be created. The form belongs to its window: closing it frees the form.
     static TDialForm *Create();
 
     // Shows it modeless and brings it to the foreground.
@@ -41,6 +41,8 @@ private:
     HWND btnCancel = nullptr;
     HFONT font_ = nullptr;
     HICON icon_ = nullptr;
+    // Set once the window exists: from then on the window frees the form.
+    bool ownedByWindow_ = false;
 };
 
 // The open prompt, or null (the variable the library exports as _DialForm).

@@ -69,7 +69,14 @@ std::wstring FromShiftJis(const char *text)
 class UsbDialHostWin : public tp::UsbDialHost {
 public:
     UsbDialHostWin(EvUsbControlFn entry, HWND owner) : entry_(entry), owner_(owner) {}
-    ~UsbDialHostWin() override { ClosePrompt(); }
+    ~UsbDialHostWin() override
+    {
+        ClosePrompt();
+        // A quit the prompt's loop took from the queue goes back, once, for the host's
+        // own loop.
+        if (quitPending_)
+            PostQuitMessage(quitCode_);
+    }
 
     bool Control(uint32_t code, void *out, uint32_t outLength, const void *in, uint32_t inLength) override
     {
@@ -101,8 +108,12 @@ public:
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam)); // for the host's own loop
-                break;
+                // Kept until the dial has ended: posted again now, it would come first
+                // at every look into the queue, and the prompt would never see its
+                // input again.
+                quitPending_ = true;
+                quitCode_ = static_cast<int>(msg.wParam);
+                continue;
             }
             if (DialFormIsOpen(form_) && IsDialogMessageW(form_->Handle(), &msg))
                 continue;
@@ -123,6 +134,8 @@ private:
     EvUsbControlFn entry_;
     HWND owner_;
     TDialForm *form_ = nullptr;
+    bool quitPending_ = false;
+    int quitCode_ = 0;
 };
 
 void DialUsb(int32_t index, int32_t port, const char *number)

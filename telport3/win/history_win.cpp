@@ -208,7 +208,7 @@ int32_t ReadItmuxLine(int32_t index, int32_t *count, THistoryRecord *buffer)
 
 int32_t ReadLineHistory(int32_t index, int32_t *count, THistoryRecord *buffer)
 {
-    if (!ValidLineIndex(index) || !count || !buffer)
+    if (!ValidLineIndex(index) || !count || *count < 0 || !buffer)
         return TP_HISTORY_FAILED;
     switch (tp::FamilyOf(LineTable[index].TypeCode)) {
     case tp::Family::ND:

@@ -10,9 +10,9 @@ TRecvITMUXThread::TRecvITMUXThread(HWND hostWindow) : hostWindow_(hostWindow), l
 TRecvITMUXThread::~TRecvITMUXThread()
 {
     EndThread();
-    // Only if the thread function never ran to its end.
-    CloseEvent();
+    // Only if the thread function never ran to its end; the device before its event.
     CloseDevice();
+    CloseEvent();
     Unload();
 }
 
@@ -59,12 +59,11 @@ bool TRecvITMUXThread::MakeEvent()
     return static_cast<bool>(event_);
 }
 
-void TRecvITMUXThread::ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize])
+bool TRecvITMUXThread::ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize])
 {
     returned_ = 0;
-    if (notificationRequest_)
-        notificationRequest_(event_.get(), deviceHandle_.load(), 0, 0, buffer, sizeof buffer, &returned_,
-                             ioBlock_);
+    return notificationRequest_ && notificationRequest_(event_.get(), deviceHandle_.load(), 0, 0, buffer,
+                                                        sizeof buffer, &returned_, ioBlock_) != 0;
 }
 
 bool TRecvITMUXThread::WaitEvent(uint32_t ms) { return WaitForSingleObject(event_.get(), ms) == WAIT_OBJECT_0; }

@@ -1,7 +1,7 @@
 // TRecvITMUXThread: the receive thread of an ITMUX family line (types 36, 38, 40,
 // 42). It loads the driver, opens the device, arms an event notification and waits
 // for it in 200 ms slices, sending each call to the host window; the loop itself is
-// tp::ItmuxWaitLoop. It releases event, device and driver, in that order.
+// tp::ItmuxWaitLoop. It releases device, event and driver, in that order.
 #pragma once
 
 #include <windows.h>
@@ -34,7 +34,7 @@ private:
     void Unload() override;
     bool OpenDevice() override;
     bool MakeEvent() override;
-    void ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize]) override;
+    bool ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize]) override;
     bool WaitEvent(uint32_t ms) override;
     void ResetEvent() override;
     void CloseEvent() override;

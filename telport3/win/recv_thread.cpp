@@ -57,6 +57,11 @@ TRecvThread::TRecvThread(HWND hostWindow, int32_t typeCode, int32_t ctiSet)
 TRecvThread::~TRecvThread()
 {
     if (port_) {
+        // The loop is asked to end before the mask is cleared: a thread just back from
+        // a record (a history reply wakes the host right before it) sets its listening
+        // mask again after this clear, and would then wait a slice and the cancel of
+        // its wait; asked first, it ends at its next look instead of waiting.
+        Loop.RequestTerminate();
         // An empty event mask completes the thread's pending wait with an empty mask,
         // which ends its loop.
         if (maskSet_ || Started())

@@ -123,6 +123,35 @@ int main(int argc, char **argv)
     Print("GetHistoryEx, ND type 2, 30 of 30 stored calls", nd30);
     Print("GetHistoryEx, ND type 2, 5 stored calls, room for 30", ndShort);
 
+    // Closing the line at once after a read: after a read that ended with the blank
+    // reply, after one that filled the caller's records, and on a line that read
+    // nothing. Each run opens a fresh line.
+    struct CloseCase {
+        const char *what;
+        int32_t room; // 0: no read
+    };
+    const CloseCase closes[] = {{"CloseCommLineEx after a read ended by a blank reply", 30},
+                                {"CloseCommLineEx after a read that filled the records", 3},
+                                {"CloseCommLineEx without a read", 0}};
+    for (const CloseCase &c : closes) {
+        std::vector<double> took;
+        for (int r = 0; r < runs; ++r) {
+            dev.Cmd("waitclosed 5000");
+            if (openEx(0, host.hwnd(), com, 2, 1) != 0)
+                continue;
+            host.PumpFor(200);
+            if (c.room > 0) {
+                std::vector<THistoryRecord> buffer(static_cast<size_t>(c.room));
+                int32_t count = c.room;
+                historyEx(0, &count, buffer.data());
+            }
+            const LARGE_INTEGER t = Now();
+            closeEx(0);
+            took.push_back(MsSince(t));
+        }
+        Print(c.what, took);
+    }
+
     // Serial dial durations as the host sees them.
     struct DialCase {
         const char *what;

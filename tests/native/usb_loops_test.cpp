@@ -243,19 +243,28 @@ public:
     bool deviceOpens = true;
     std::deque<ItmuxEvent> events;
     int slicesBeforeEnd = 3;
+    // Notifications the driver arms before it refuses one (-1: it never refuses).
+    int armsBeforeRefusal = -1;
     std::vector<std::string> log;
 
     int32_t Load() override { log.push_back("load"); return loadResult; }
     void Unload() override { log.push_back("unload"); }
     bool OpenDevice() override { log.push_back("open"); return deviceOpens; }
     bool MakeEvent() override { log.push_back("event"); return true; }
-    void ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize]) override
+    bool ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize]) override
     {
         for (uint8_t b : buffer)
             EXPECT_EQ(b, 0) << "zeroed before arming";
+        if (armsBeforeRefusal == 0) {
+            log.push_back("arm refused");
+            return false;
+        }
+        if (armsBeforeRefusal > 0)
+            --armsBeforeRefusal;
         log.push_back("arm");
         armed_ = buffer;
         slicesLeft_ = events.empty() ? -1 : events.front().slices;
+        return true;
     }
     bool WaitEvent(uint32_t ms) override
     {
@@ -314,23 +323,37 @@ TEST(ItmuxWaitLoop, ReportsEachEventAndReleasesInOrder)
         "arm", "wait 200", "reset",
         "arm", "wait 200", "wait 200", "reset",
         "arm", "wait 200", "wait 200", "wait 200",
-        "close event", "close device", "unload"};
-    EXPECT_EQ(driver.log, expected);
+        "close device", "close event", "unload"};
+    EXPECT_EQ(driver.log, expected) << "the device goes before the event it may still signal";
 }
 
-TEST(ItmuxWaitLoop, FailuresAtStart)
+TEST(ItmuxWaitLoop, DriverFailuresEndTheLineWithTheirCode)
 {
-    struct Case { int32_t load; bool opens; int32_t code; std::vector<std::string> log; };
+    struct Case {
+        const char *why;
+        int32_t load;
+        bool opens;
+        int armsBeforeRefusal;
+        int32_t code;
+        std::vector<std::string> log;
+    };
     const Case cases[] = {
-        {311, true, 311, {"load"}},
-        {312, true, 312, {"load"}},
-        {0, false, 313, {"load", "open", "unload"}},
+        {"library does not load", 311, true, -1, 311, {"load"}},
+        {"entry missing", 312, true, -1, 312, {"load"}},
+        {"device does not open", 0, false, -1, 313, {"load", "open", "unload"}},
+        {"first notification refused", 0, true, 0, 313,
+         {"load", "open", "event", "arm refused", "close device", "close event", "unload"}},
+        {"notification refused after a call", 0, true, 1, 313,
+         {"load", "open", "event", "arm", "wait 200", "reset", "arm refused", "close device", "close event",
+          "unload"}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(c.why);
         ScriptedItmuxDriver driver;
         driver.loadResult = c.load;
         driver.deviceOpens = c.opens;
+        driver.armsBeforeRefusal = c.armsBeforeRefusal;
+        driver.events = {{0, TaEvent(0x4E)}}; // answers the first armed notification, reports nothing
         Sink sink;
         tp::ItmuxWaitLoop loop(driver, sink);
         loop.Execute();

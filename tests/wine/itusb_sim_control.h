@@ -63,7 +63,9 @@ public:
         failNextCalls = Bind<PFN_Sim_FailNextCalls>("Sim_FailNextCalls");
         failNextDeviceOpens = Bind<PFN_Sim_FailNextDeviceOpens>("Sim_FailNextDeviceOpens");
         counter = Bind<PFN_Sim_GetCounter>("Sim_GetCounter");
-        return reset && setCallStatus && raiseCallEvent && failNextCalls && failNextDeviceOpens && counter;
+        refuseNextNotifications = Bind<PFN_Sim_RefuseNextNotifications>("Sim_RefuseNextNotifications");
+        return reset && setCallStatus && raiseCallEvent && failNextCalls && failNextDeviceOpens && counter &&
+               refuseNextNotifications;
     }
     void Unload()
     {
@@ -104,6 +106,7 @@ public:
     PFN_Sim_FailNextCalls failNextCalls = nullptr;
     PFN_Sim_FailNextDeviceOpens failNextDeviceOpens = nullptr;
     PFN_Sim_GetCounter counter = nullptr;
+    PFN_Sim_RefuseNextNotifications refuseNextNotifications = nullptr;
 
 private:
     template <typename T> T Bind(const char *name)

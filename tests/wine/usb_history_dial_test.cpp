@@ -6,7 +6,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -128,6 +131,109 @@ RECT ClientRectOf(HWND control)
     MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT *>(&r), 2);
     return r;
 }
+
+// A real left click in the middle of a window, as the user makes it: the pointer moved
+// there and the button pressed and released through the system's input queue.
+void ClickOn(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    SetCursorPos(x, y);
+    INPUT in[3] = {};
+    for (INPUT &i : in)
+        i.type = INPUT_MOUSE;
+    in[0].mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    in[0].mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof(INPUT));
+}
+
+// Makes the creation of every dial prompt on this thread fail after the window got as
+// far as WM_NCCREATE: a CBT hook subclasses the new window, whose WM_CREATE then
+// answers -1 (as a form whose creation handler fails). Right after the window has
+// released the form, the heap blocks the form's memory goes back to are handed out
+// again, filled with a pattern: a library that still wrote into the form, or freed
+// it a second time, spoils the pattern.
+class FailingPromptCreation {
+public:
+    FailingPromptCreation()
+    {
+        self_ = this;
+        hook_ = SetWindowsHookExW(WH_CBT, &FailingPromptCreation::Cbt, nullptr, GetCurrentThreadId());
+    }
+    ~FailingPromptCreation()
+    {
+        if (hook_)
+            UnhookWindowsHookEx(hook_);
+        for (unsigned char *block : blocks_)
+            std::free(block);
+        self_ = nullptr;
+    }
+    bool Hooked() const { return hook_ != nullptr; }
+    int Failed() const { return failed_; }
+    // Blocks whose pattern changed after they were handed out.
+    int SpoiledBlocks() const
+    {
+        int spoiled = 0;
+        for (size_t i = 0; i < blocks_.size(); ++i)
+            for (size_t k = 0; k < sizes_[i]; ++k)
+                if (blocks_[i][k] != kPattern) {
+                    ++spoiled;
+                    break;
+                }
+        return spoiled;
+    }
+
+private:
+    static constexpr unsigned char kPattern = 0x5A;
+
+    static LRESULT CALLBACK Cbt(int code, WPARAM wParam, LPARAM lParam)
+    {
+        if (code == HCBT_CREATEWND && self_) {
+            wchar_t cls[32] = {};
+            GetClassNameW(reinterpret_cast<HWND>(wParam), cls, 32);
+            if (lstrcmpW(cls, L"TDialForm") == 0)
+                self_->original_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                    reinterpret_cast<HWND>(wParam), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static LRESULT CALLBACK Subclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        FailingPromptCreation *self = self_;
+        if (message == WM_CREATE) {
+            ++self->failed_;
+            return -1;
+        }
+        const LRESULT result = CallWindowProcW(self->original_, hwnd, message, wParam, lParam);
+        if (message == WM_NCDESTROY)
+            self->TakeFreedBlocks();
+        return result;
+    }
+    void TakeFreedBlocks()
+    {
+        for (size_t size = 16; size <= 256; size += 8)
+            for (int n = 0; n < 8; ++n) {
+                unsigned char *block = static_cast<unsigned char *>(std::malloc(size));
+                if (!block)
+                    continue;
+                std::memset(block, kPattern, size);
+                blocks_.push_back(block);
+                sizes_.push_back(size);
+            }
+    }
+
+    static FailingPromptCreation *self_;
+    HHOOK hook_ = nullptr;
+    WNDPROC original_ = nullptr;
+    int failed_ = 0;
+    std::vector<unsigned char *> blocks_;
+    std::vector<size_t> sizes_;
+};
+FailingPromptCreation *FailingPromptCreation::self_ = nullptr;
 
 class UsbHistoryDial : public ::testing::Test {
 protected:
@@ -306,6 +412,26 @@ TEST_F(UsbHistoryDial, ItmuxBufferReversedAndAnUnansweredReadGivesNothingAfterFi
     EXPECT_LT(took, 8000u);
 }
 
+TEST_F(UsbHistoryDial, NegativeCountIsRefusedAndLeftAsItWas)
+{
+    for (int32_t type : {32, 36}) {
+        SCOPED_TRACE(type);
+        sim_.reset();
+        Open(type);
+        for (int32_t count : {-1, -10, INT32_MIN}) {
+            SCOPED_TRACE(count);
+            THistoryRecord buffer[1] = {Guard()};
+            int32_t inOut = count;
+            EXPECT_EQ(dll_.historyEx(0, &inOut, buffer), TP_HISTORY_FAILED);
+            EXPECT_EQ(inOut, count);
+            EXPECT_TRUE(IsGuard(buffer[0]));
+        }
+        EXPECT_TRUE(Codes().empty()) << "nothing asked of the device";
+        dll_.closeEx(0);
+        open_ = false;
+    }
+}
+
 // ---- dial-out ---------------------------------------------------------------------------
 
 TEST_F(UsbHistoryDial, UsbDialPromptUpUntilCancelPressed)
@@ -322,6 +448,7 @@ TEST_F(UsbHistoryDial, UsbDialPromptUpUntilCancelPressed)
     void *formWhileUp = nullptr;
     LOGFONTW font = {};
     bool hasIcon = false;
+    HICON iconShown = nullptr;
     RECT icon = {};
     const DWORD start = GetTickCount();
     std::thread user([&] {
@@ -342,8 +469,9 @@ TEST_F(UsbHistoryDial, UsbDialPromptUpUntilCancelPressed)
                 GetObjectW(f, sizeof font, &font);
         }
         for (HWND c = GetWindow(prompt, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-            if (SendMessageW(c, STM_GETICON, 0, 0)) {
+            if (HICON shown = reinterpret_cast<HICON>(SendMessageW(c, STM_GETICON, 0, 0))) {
                 hasIcon = true;
+                iconShown = shown;
                 icon = ClientRectOf(c);
             }
         if (l2)
@@ -378,6 +506,11 @@ TEST_F(UsbHistoryDial, UsbDialPromptUpUntilCancelPressed)
     EXPECT_EQ(font.lfHeight, -12);
     EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
     EXPECT_TRUE(hasIcon) << "imgIcon shows the form's icon";
+    // This host's icon group has a name, not a number (MAINICON, as the tool's own).
+    const HICON hostIcon =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, 32, 32, LR_SHARED));
+    ASSERT_NE(hostIcon, nullptr) << "the test program carries MAINICON";
+    EXPECT_EQ(iconShown, hostIcon) << "the host program's own icon, found by its name";
     EXPECT_EQ(icon.left, 12);
     EXPECT_EQ(icon.top, 12);
     EXPECT_EQ(icon.right - icon.left, 33);
@@ -460,6 +593,75 @@ TEST_F(UsbHistoryDial, PromptOutlivesTheLineThreadUnloadingTheDriver)
         lineError = lineError || (n.message == WM_LINEERROR && n.code == 313);
     EXPECT_TRUE(lineError) << "the line's thread ended on the failed polls";
     EXPECT_EQ(GetModuleHandleA(SystemDriverPath().c_str()), nullptr) << "the dial let go of the driver";
+}
+
+TEST_F(UsbHistoryDial, QuitPendingDuringThePromptWaitsUntilTheDialHasEnded)
+{
+    // The host's loop is ending (WM_QUIT posted) when it dials. The prompt must still
+    // answer the user, the loop must not spin, and the quit must reach the host's own
+    // loop once, after the dial.
+    Open(32);
+    SetProgress(1, 1);
+    std::atomic<bool> clicked{false};
+    std::atomic<bool> gaveUp{false};
+    std::atomic<double> callsPerSecond{0};
+    std::thread user([&] {
+        HWND prompt = WaitForWindow(L"TDialForm", L"ダイヤル発信", 15000);
+        if (!prompt)
+            return;
+        const LONG before = sim_.counter(SIM_COUNT_CONTROL_CALLS);
+        const DWORD start = GetTickCount();
+        Sleep(1000);
+        callsPerSecond = (sim_.counter(SIM_COUNT_CONTROL_CALLS) - before) * 1000.0 /
+                         static_cast<double>(GetTickCount() - start);
+        HWND button = ChildWithText(prompt, L"キャンセル");
+        if (!button)
+            return;
+        ClickOn(button);
+        clicked = true;
+        // A prompt that does not answer the click: the device stops waiting, so that
+        // the dial ends all the same.
+        const DWORD clickedAt = GetTickCount();
+        while (IsWindow(prompt) && GetTickCount() - clickedAt < 5000)
+            Sleep(20);
+        if (IsWindow(prompt)) {
+            gaveUp = true;
+            SetProgress(1, 0);
+        }
+    });
+    PostQuitMessage(7);
+    dll_.dialEx(0, 1, "117");
+    user.join();
+
+    ASSERT_TRUE(clicked) << "no prompt, or no Cancel button";
+    EXPECT_FALSE(gaveUp) << "the prompt did not answer the click";
+    const std::vector<DWORD> codes = Codes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 0x80000017u), codes.end()) << "the cancel request";
+    EXPECT_LT(callsPerSecond.load(), 100.0) << "driver calls a second while the prompt was up";
+    EXPECT_EQ(*dll_.dialForm, nullptr);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit is kept for the host";
+    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "and posted once";
+}
+
+TEST_F(UsbHistoryDial, PromptThatCannotBeCreatedCancelsTheDialAndLeavesItsMemoryAlone)
+{
+    Open(32);
+    SetProgress(1, 1);
+    {
+        FailingPromptCreation failing;
+        ASSERT_TRUE(failing.Hooked());
+        dll_.dialEx(0, 1, "117");
+        EXPECT_EQ(failing.Failed(), 1) << "one prompt creation, failed in WM_CREATE";
+        EXPECT_EQ(failing.SpoiledBlocks(), 0) << "the library used the form after its window had freed it";
+    }
+    EXPECT_EQ(*dll_.dialForm, nullptr);
+    EXPECT_EQ(FindWindowW(L"TDialForm", nullptr), nullptr);
+    const std::vector<DWORD> codes = Codes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), 0x80000017u) << "without a prompt the dial is cancelled";
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x80000018u), 0) << "no progress read without a prompt";
 }
 
 TEST_F(UsbHistoryDial, UsbFailureBoxesCarryTheirTexts)

@@ -176,7 +176,9 @@ TEST_F(UsbLine, ItmuxFamilyReportsCallEventsAndReleasesEventDeviceAndDriver)
         EXPECT_LT(ms, 700u) << "one 200 ms slice";
         EXPECT_EQ(sim_.counter(SIM_COUNT_DEVICES_OPEN), 0);
         EXPECT_EQ(sim_.counter(SIM_COUNT_ARMED), 0);
-        EXPECT_EQ(sim_.counter(SIM_COUNT_EVENTS_CLOSED_BEFORE_DEVICE), 1) << "the event goes before the device";
+        EXPECT_EQ(sim_.counter(SIM_COUNT_EVENTS_CLOSED_BEFORE_DEVICE), 0)
+            << "the device goes while the armed notification's event is still open";
+        EXPECT_EQ(sim_.counter(SIM_COUNT_DEVICE_CLOSES), 1);
         EXPECT_EQ(LibraryThreadCount(), 0);
     }
     // And the driver after the device: only this test's own reference is left.
@@ -186,9 +188,10 @@ TEST_F(UsbLine, ItmuxFamilyReportsCallEventsAndReleasesEventDeviceAndDriver)
 
 TEST_F(UsbLine, DriverFaultsArriveAsLineErrors)
 {
-    struct Case { const char *why; int32_t type; int32_t code; const char *text; };
+    struct Case { const char *why; int32_t type; int32_t code; const char *text; bool refuseNotification = false; };
     const Case cases[] = {
         {"device does not open", 36, 313, kError313},
+        {"event notification refused", 38, 313, kError313, true},
         {"missing entry, USB", 32, 312, "ITUSB.DLL内の関数アドレスの取得に失敗しました。"},
         {"missing entry, ITMUX", 40, 312, "ITUSB.DLL内の関数アドレスの取得に失敗しました。"},
         {"library does not load, USB", 34, 311, "ITUSB.DLLのロードに失敗しました。"},
@@ -197,7 +200,10 @@ TEST_F(UsbLine, DriverFaultsArriveAsLineErrors)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         host_.notes.clear();
-        if (c.code == 313) {
+        if (c.refuseNotification) {
+            sim_.reset();
+            sim_.refuseNextNotifications(1);
+        } else if (c.code == 313) {
             sim_.failNextDeviceOpens(1);
         } else {
             sim_.Unload();
@@ -213,9 +219,12 @@ TEST_F(UsbLine, DriverFaultsArriveAsLineErrors)
         EXPECT_EQ(host_.notes[0].length, static_cast<int32_t>(std::string(c.text).size()));
         EXPECT_LT(Close(), 500u);
         EXPECT_EQ(LibraryThreadCount(), 0);
-        if (c.code == 313)
+        if (c.code == 313) {
             EXPECT_EQ(sim_.counter(SIM_COUNT_DEVICES_OPEN), 0);
-        else
+            if (c.refuseNotification) {
+                EXPECT_EQ(sim_.counter(SIM_COUNT_NOTIFICATIONS), 1) << "asked once, then the line ended";
+            }
+        } else
             EXPECT_EQ(GetModuleHandleA(SystemDriverPath().c_str()), nullptr) << "the driver was unloaded";
     }
 }

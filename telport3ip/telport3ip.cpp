@@ -41,6 +41,22 @@ telport3ip::SimConfig LoadConfig()
     return telport3ip::ParseSimConfig(bytes);
 }
 
+// After each step the host has taken: "Telport3ip.played" beside the DLL holds the
+// number of steps delivered since the open, so a test knows that a notification has
+// reached the host window (SendMessage returned) without waiting a fixed time.
+void RecordPlayed(unsigned count)
+{
+    const std::wstring path = ConfigPath() + L".played";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const std::string text = std::to_string(count);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 // One simulated line: the host window and the thread that plays the script.
 struct Line {
     HWND host = nullptr;
@@ -55,6 +71,8 @@ DWORD WINAPI ScriptThread(LPVOID param)
     Line &line = *static_cast<Line *>(param);
     const WPARAM hostModule = reinterpret_cast<WPARAM>(GetModuleHandleW(nullptr));
     bool stopped = line.config.script.empty();
+    unsigned played = 0;
+    RecordPlayed(played);
     while (!stopped) {
         for (const telport3ip::ScriptStep &step : line.config.script) {
             if (WaitForSingleObject(line.stop, step.delayMs) != WAIT_TIMEOUT) {
@@ -66,6 +84,7 @@ DWORD WINAPI ScriptThread(LPVOID param)
             data.Length = static_cast<int32_t>(step.text.size());
             data.Text = step.text.c_str();
             SendMessageW(line.host, step.message, hostModule, reinterpret_cast<LPARAM>(&data));
+            RecordPlayed(++played);
         }
         if (!line.config.repeat)
             break;

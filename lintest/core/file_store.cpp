@@ -24,4 +24,18 @@ bool SaveIniFile(FileOps &ops, const std::wstring &path, const IniFile &ini)
     return ReplaceFileContents(ops, path, ini.Serialize());
 }
 
+IniUpdate UpdateIniFile(FileOps &ops, const std::wstring &path, bool fileExists,
+                        const std::function<void(IniFile &)> &change)
+{
+    IniFile ini;
+    if (fileExists) {
+        std::string bytes;
+        if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes))
+            return IniUpdate::Unreadable;
+        ini = IniFile::Parse(bytes);
+    }
+    change(ini);
+    return SaveIniFile(ops, path, ini) ? IniUpdate::Saved : IniUpdate::WriteFailed;
+}
+
 } // namespace lintest

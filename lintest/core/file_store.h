@@ -6,6 +6,7 @@
 #define LINTEST_FILE_STORE_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "ini_file.h"
@@ -37,6 +38,14 @@ IniFile LoadIniFile(FileOps &ops, const std::wstring &path);
 bool ReplaceFileContents(FileOps &ops, const std::wstring &path, const std::string &bytes);
 
 bool SaveIniFile(FileOps &ops, const std::wstring &path, const IniFile &ini);
+
+// The one way the tool changes a settings file: read it as it is now (a missing file
+// is an empty one), let `change` set its keys, replace it in one write. A file that
+// exists but cannot be read (held without read sharing, larger than the limit) is
+// left as it is: writing it back would drop every key the change does not set.
+enum class IniUpdate { Saved, Unreadable, WriteFailed };
+IniUpdate UpdateIniFile(FileOps &ops, const std::wstring &path, bool fileExists,
+                        const std::function<void(IniFile &)> &change);
 
 } // namespace lintest
 

@@ -1,5 +1,7 @@
 #include "ip_detail.h"
 
+#include <algorithm>
+
 #include "sjis.h"
 #include "texts.h"
 
@@ -327,6 +329,38 @@ bool IsTelephoneNumber(std::string_view sjis)
     return true;
 }
 
+DetailCheck CheckStorable(DetailPage page, const std::vector<DetailField> &unstorable)
+{
+    // One text per box caption of the dialog.
+    static const struct {
+        const wchar_t *caption;
+        const wchar_t *message;
+    } kUnstorable[] = {
+        {L"IPアドレス：", L"IPアドレスに使用できない文字が含まれています  "},
+        {L"内線番号：", L"内線番号に使用できない文字が含まれています  "},
+        {L"電話番号：", L"電話番号に使用できない文字が含まれています  "},
+        {L"パスワード：", L"パスワードに使用できない文字が含まれています  "},
+        {L"対象番号：", L"対象番号に使用できない文字が含まれています  "},
+        {L"発信用内線：", L"発信用内線に使用できない文字が含まれています  "},
+    };
+    const auto refused = [&](DetailField f) {
+        return std::find(unstorable.begin(), unstorable.end(), f) != unstorable.end();
+    };
+    std::vector<const DetailBox *> order = {&kHostBox};
+    const DetailPageInfo &info = PageInfo(page);
+    for (std::size_t i = 0; i < info.boxCount; ++i)
+        order.push_back(&info.boxes[i]);
+    for (const DetailBox *box : order) {
+        if (!refused(box->field))
+            continue;
+        for (const auto &u : kUnstorable)
+            if (std::wstring_view(u.caption) == box->caption)
+                return Fail(u.message, box->field);
+        return Fail(L"使用できない文字が含まれています  ", box->field);
+    }
+    return DetailCheck();
+}
+
 DetailCheck CheckDetail(DetailPage page, const DetailValues &v)
 {
     if (v.Host.empty())
@@ -376,29 +410,15 @@ std::wstring DetailSaveFailedText(const std::wstring &path)
 DetailSaveResult SaveDetailSettings(FileOps &ops, const std::wstring &path, bool fileExists, DetailPage page,
                                     const DetailValues &boxes)
 {
-    IniFile ini;
-    if (fileExists) {
-        std::string bytes;
-        if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes))
-            return DetailSaveResult::Unreadable;
-        ini = IniFile::Parse(bytes);
-    }
-    WriteDetailValues(ini, page, boxes);
-    return SaveIniFile(ops, path, ini) ? DetailSaveResult::Saved : DetailSaveResult::WriteFailed;
+    return UpdateIniFile(ops, path, fileExists, [&](IniFile &ini) { WriteDetailValues(ini, page, boxes); });
 }
 
 DetailSaveResult EnsureDefaultHostSetting(FileOps &ops, const std::wstring &path, bool fileExists)
 {
-    IniFile ini;
-    if (fileExists) {
-        std::string bytes;
-        if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes))
-            return DetailSaveResult::Unreadable;
-        ini = IniFile::Parse(bytes);
-    }
-    if (sjis_ini::TrimBlanks(ini.ReadString("IPPBX", "Host", "")).empty())
-        ini.WriteString("IPPBX", "Host", kDefaultHost);
-    return SaveIniFile(ops, path, ini) ? DetailSaveResult::Saved : DetailSaveResult::WriteFailed;
+    return UpdateIniFile(ops, path, fileExists, [](IniFile &ini) {
+        if (sjis_ini::TrimBlanks(ini.ReadString("IPPBX", "Host", "")).empty())
+            ini.WriteString("IPPBX", "Host", kDefaultHost);
+    });
 }
 
 std::size_t NextFocusIndex(const std::vector<bool> &canTakeFocus, std::size_t current)

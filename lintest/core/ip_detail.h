@@ -114,6 +114,10 @@ struct DetailCheck {
 };
 // The values must be trimmed already.
 DetailCheck CheckDetail(DetailPage page, const DetailValues &trimmed);
+// Before those checks: a box that holds a character code page 932 cannot store
+// (the file is Shift-JIS) is refused, the first such box in tab order (edtHost, then
+// the page's boxes), with "<its caption>に使用できない文字が含まれています  ".
+DetailCheck CheckStorable(DetailPage page, const std::vector<DetailField> &unstorable);
 
 // The question before the save: by whether "Telport3ip.ini" existed when the dialog
 // was created.
@@ -125,7 +129,7 @@ std::wstring DetailSaveFailedText(const std::wstring &path);
 // The save: reads the file as it is now (a missing file is an empty one), sets the
 // page's keys and replaces the file in one write. A file that exists but cannot be
 // read is not replaced: that would drop what it holds.
-enum class DetailSaveResult { Saved, Unreadable, WriteFailed };
+using DetailSaveResult = IniUpdate; // Saved, Unreadable, WriteFailed
 DetailSaveResult SaveDetailSettings(FileOps &ops, const std::wstring &path, bool fileExists, DetailPage page,
                                     const DetailValues &boxes);
 

@@ -244,6 +244,29 @@ std::string ShownCallerText(std::string_view callerText)
     return std::string(TrimBlanks(callerText.substr(0, end)));
 }
 
+const wchar_t *ReasonLetterMeaning(std::string_view shownText)
+{
+    static const struct {
+        const char *letter;
+        const wchar_t *meaning;
+    } kLetters[] = {
+        {"P", L"非通知"}, {"C", L"公衆電話"}, {"O", L"表示圏外"}, {"S", L"表示不可"}, {"$", L"番号なし着信"},
+    };
+    for (const auto &l : kLetters)
+        if (shownText == l.letter)
+            return l.meaning;
+    return nullptr;
+}
+
+std::wstring CallerDisplayText(std::string_view callerText,
+                               const std::function<std::wstring(std::string_view)> &fromSjis)
+{
+    const std::string shown = ShownCallerText(callerText);
+    if (const wchar_t *meaning = ReasonLetterMeaning(shown))
+        return meaning;
+    return fromSjis(shown);
+}
+
 bool LineErrorShown(int32_t code) { return code != 1; }
 
 std::wstring LineErrorMessage(int32_t code, const std::wstring &text)

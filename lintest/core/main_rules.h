@@ -126,6 +126,14 @@ constexpr wchar_t kPasswordMask = L'*';
 // The caller text as shown: at most its first 11 bytes, never half a double-byte
 // character, trimmed.
 std::string ShownCallerText(std::string_view callerText);
+// A caller text that is one reason letter stands for a call without a number; the
+// number box shows what it means: "P" 非通知, "C" 公衆電話, "O" 表示圏外, "S" 表示不可,
+// "$" 番号なし着信. Null for any other text.
+const wchar_t *ReasonLetterMeaning(std::string_view shownText);
+// What the number box shows for a caller text: the meaning of a reason letter, else
+// ShownCallerText converted by fromSjis.
+std::wstring CallerDisplayText(std::string_view callerText,
+                               const std::function<std::wstring(std::string_view)> &fromSjis);
 // A line error is shown unless its code is 1; its message.
 bool LineErrorShown(int32_t code);
 std::wstring LineErrorMessage(int32_t code, const std::wstring &text);

@@ -78,4 +78,39 @@ TEST(FileStore, MissingOrOversizedFileReadsEmpty)
     EXPECT_EQ(ini.ReadInteger("COMMON", "UseType", 0), 0);
 }
 
+TEST(FileStore, UpdateKeepsAFileThatCannotBeReadAndEverythingItDoesNotSet)
+{
+    const std::string big = "[COMMON]\r\nUseType=1\r\n[Other]\r\nOwn=kept\r\n" + std::string(kMaxSettingsFileBytes, ';');
+    struct Case {
+        const char *name;
+        bool present, exists;
+        std::string before;
+        IniUpdate result;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"missing", false, false, "", IniUpdate::Saved, "[COMMON]\r\nPort=COM3\r\n"},
+        {"readable", true, true, "[COMMON]\r\nUseType=1\r\n[Other]\r\nOwn=kept\r\n", IniUpdate::Saved,
+         "[COMMON]\r\nUseType=1\r\nPort=COM3\r\n[Other]\r\nOwn=kept\r\n"},
+        {"over the size limit", true, true, big, IniUpdate::Unreadable, big},
+        {"exists but unreadable (held without read sharing)", false, true, "", IniUpdate::Unreadable, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFiles fs;
+        if (c.present)
+            fs.files[kPath] = c.before;
+        bool changed = false;
+        EXPECT_EQ(UpdateIniFile(fs, kPath, c.exists,
+                                [&](IniFile &ini) {
+                                    changed = true;
+                                    ini.WriteString("COMMON", "Port", "COM3");
+                                }),
+                  c.result);
+        EXPECT_EQ(changed, c.result == IniUpdate::Saved);
+        EXPECT_EQ(fs.files.count(kPath) ? fs.files[kPath] : std::string(), c.after);
+        EXPECT_EQ(fs.files.count(kPath + L".tmp"), 0u);
+    }
+}
+
 } // namespace

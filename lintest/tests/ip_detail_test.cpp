@@ -527,4 +527,35 @@ TEST(IpDetail, EnterMovesToTheNextControlThatTakesTheFocus)
     EXPECT_EQ(NextFocusIndex({}, 0), static_cast<std::size_t>(-1));
 }
 
+TEST(IpDetail, BoxesWithCharactersTheFileCannotHoldAreRefusedFirstInTabOrder)
+{
+    using F = DetailField;
+    const struct {
+        int32_t code;
+        std::vector<F> unstorable;
+        const wchar_t *message; // null: passes
+        F focus;
+    } cases[] = {
+        {211, {}, nullptr, F::Host},
+        {211, {F::Telno}, L"電話番号に使用できない文字が含まれています  ", F::Telno},
+        {211, {F::Telno, F::From}, L"内線番号に使用できない文字が含まれています  ", F::From},
+        {226, {F::Password}, L"パスワードに使用できない文字が含まれています  ", F::Password},
+        {241, {F::From, F::Telno}, L"対象番号に使用できない文字が含まれています  ", F::Telno},
+        {241, {F::From}, L"発信用内線に使用できない文字が含まれています  ", F::From},
+        {255, {F::Telno, F::Host}, L"IPアドレスに使用できない文字が含まれています  ", F::Host},
+        {299, {F::Telno}, L"対象番号に使用できない文字が含まれています  ", F::Telno},
+        {230, {F::User}, L"内線番号に使用できない文字が含まれています  ", F::User},
+        {255, {F::User}, nullptr, F::Host}, // not a box of the page
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const DetailCheck check = CheckStorable(PageForKind(c.code), c.unstorable);
+        EXPECT_EQ(check.ok, c.message == nullptr);
+        if (c.message) {
+            EXPECT_STREQ(check.message, c.message);
+            EXPECT_EQ(check.focus, c.focus);
+        }
+    }
+}
+
 } // namespace

@@ -318,4 +318,21 @@ TEST(Notifications, CallerTextAndMessages)
     EXPECT_EQ(StatePanel(LineStateView::Failed).Colour, 0x00FFFFu);
 }
 
+TEST(MainRules, NumberBoxShowsReasonLettersByTheirMeaning)
+{
+    const auto widen = [](std::string_view bytes) { return Widen(bytes); };
+    const struct {
+        const char *caller;
+        const wchar_t *shown;
+    } cases[] = {
+        {"P", L"非通知"},        {"C", L"公衆電話"},      {"O", L"表示圏外"},     {"S", L"表示不可"},
+        {"$", L"番号なし着信"},  {" P ", L"非通知"},      {"09012345678", L"09012345678"},
+        {"0312345678901", L"03123456789"}, {"PP", L"PP"}, {"p", L"p"},           {"P1", L"P1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.caller);
+        EXPECT_EQ(CallerDisplayText(c.caller, widen), c.shown);
+    }
+}
+
 } // namespace

@@ -134,14 +134,6 @@ LRESULT CALLBACK PaintBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(FontOf(wnd));
-    case PBM_DRAWOVER: {
-        const wchar_t *text = reinterpret_cast<const wchar_t *>(lParam);
-        DefWindowProcW(wnd, WM_SETTEXT, 0, lParam);
-        HDC dc = GetDC(wnd);
-        PaintBoxText(wnd, dc, text ? text : L"");
-        ReleaseDC(wnd, dc);
-        return 0;
-    }
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(wnd, &r);

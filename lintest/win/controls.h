@@ -58,9 +58,6 @@ constexpr DWORD PNS_CAPTION = 0x0002; // draws its window text centred
 // Panel messages: the background colour (0x00BBGGRR; CLR_INVALID: the face colour).
 constexpr UINT PNM_SETCOLOR = WM_APP + 0x300; // wParam colour
 constexpr UINT PNM_GETCOLOR = WM_APP + 0x301; // returns the colour
-// Paint box: draws the text given now over what it shows, without clearing first
-// (lParam: the text, wide). The text is kept and drawn alone at the next repaint.
-constexpr UINT PBM_DRAWOVER = WM_APP + 0x302;
 
 // The tool's dialog font: "ＭＳ Ｐゴシック", height in pixels, Shift-JIS character set.
 class TFont {

@@ -116,13 +116,14 @@ LRESULT TMainForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
         WMLineInfo(lParam);
         return 0;
     case WM_SHOWNUMBER:
-        WMShowNumber();
-        return 0;
     case WM_SHOWERROR:
-        WMShowError();
-        return 0;
     case WM_SHOWINFO:
-        WMShowInfo();
+        ShowNotices();
+        return 0;
+    case WM_ENABLE:
+        // A box or dialog of the tool has closed: what came meanwhile is shown now.
+        if (wParam && !State.RecvQueue.Empty())
+            PostMessageW(Handle, WM_SHOWNUMBER, 0, 0);
         return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -330,12 +331,12 @@ void TMainForm::SaveSettings()
         return;
     TWaitCursor wait;
     Win32FileOps files;
-    IniFile ini = LoadIniFile(files, Ctx.LintestIniPath());
     LintestSettings written = Ctx.Settings;
     written.DLL = State.DllVersionText;
     written.ipDLL = State.IpDllVersionText;
-    WriteSettings(ini, kMainWindowKeys, written);
-    SaveIniFile(files, Ctx.LintestIniPath(), ini);
+    // A file that cannot be read now is kept as it is (UpdateIniFile).
+    UpdateIniFile(files, Ctx.LintestIniPath(), FileExists(Ctx.LintestIniPath()),
+                  [&](IniFile &ini) { WriteSettings(ini, kMainWindowKeys, written); });
 }
 
 bool TMainForm::BindLibraries()
@@ -520,10 +521,9 @@ void TMainForm::mmiGuideClick()
 
 void TMainForm::mmiVersionClick()
 {
-    Ctx.ReceiveEnabled = false;
+    // The line's notifications keep being taken while the dialog is up; they wait in
+    // the queue until it has closed.
     ShowVersionInfo(Ctx, Handle);
-    if (State.SecondPage)
-        Ctx.ReceiveEnabled = true;
 }
 
 bool TMainForm::FormCloseQuery()
@@ -531,12 +531,9 @@ bool TMainForm::FormCloseQuery()
     if (State.CloseAsked)
         return false; // the question is up already
     State.CloseAsked = true;
-    const bool switchedOff = State.SecondPage && Ctx.ReceiveEnabled;
-    if (switchedOff)
-        Ctx.ReceiveEnabled = false;
+    // Notifications that come while the question is up wait in the queue: shown after
+    // No, dropped with the window after Yes.
     const bool yes = Box(kCloseQuestionText, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, 2) == IDYES;
-    if (!yes && switchedOff)
-        Ctx.ReceiveEnabled = true;
     State.CloseAsked = false;
     return yes;
 }
@@ -550,8 +547,8 @@ void TMainForm::FormClose()
 
 void TMainForm::FormDestroy()
 {
-    State.RecvQueue.clear();
-    State.RecvQueueCreated = false;
+    Ctx.ReceiveEnabled = false;
+    State.RecvQueue.Clear();
     if (State.CurrentDLL)
         State.CurrentDLL->CloseLine();
     State.CurrentDLL = nullptr;
@@ -642,14 +639,15 @@ void TMainForm::btnNextClick()
     {
         TWaitCursor wait;
         Win32FileOps files;
-        IniFile ini = LoadIniFile(files, Ctx.LintestIniPath());
-        WriteSettings(ini, {SettingKey::UseType, SettingKey::Adapter, SettingKey::Port}, Ctx.Settings);
-        SaveIniFile(files, Ctx.LintestIniPath(), ini);
+        UpdateIniFile(files, Ctx.LintestIniPath(), FileExists(Ctx.LintestIniPath()), [&](IniFile &ini) {
+            WriteSettings(ini, {SettingKey::UseType, SettingKey::Adapter, SettingKey::Port}, Ctx.Settings);
+        });
     }
-    State.RecvQueueCreated = true;
-    State.RecvQueue.clear();
+    // The queue was emptied when the line opened: what the line reported since (while
+    // the confirmation was up) is shown now, in order.
     State.HelpContext = kHelpSecondPage;
     Ctx.ReceiveEnabled = true;
+    ShowNotices();
 }
 
 bool TMainForm::TestOpenPort(const std::wstring &name)
@@ -726,6 +724,7 @@ bool TMainForm::ApplySettings()
         s.Port = ToSjis(port);
         dll.SetPort(PortNumberOf(port));
         if (dll.LineState != 0) {
+            State.RecvQueue.Clear();
             if (ChooseOpenCall(s.NewFunc, s.DLL) == OpenCall::OpenLineEx)
                 dll.OpenLineEx(0, s.CTISet ? 1 : 0);
             else
@@ -736,12 +735,13 @@ bool TMainForm::ApplySettings()
                    failure->Icon == OpenFailure::Icon::Warning ? MB_ICONWARNING : static_cast<UINT>(MB_ICONERROR));
             return false;
         }
+        // From the open on, no notification of the line is lost: those that come
+        // while the confirmation below is up are queued for the second page.
+        Ctx.ReceiveEnabled = true;
     }
     if (State.LineChoice == 1) {
-        Ctx.ReceiveEnabled = true;
         WaitDeliveringSent(2000);
         AppBox(kOpticalSettingsDoneText, MB_ICONINFORMATION);
-        Ctx.ReceiveEnabled = false;
     } else {
         AppBox(kSettingsDoneText, MB_ICONINFORMATION);
     }
@@ -780,19 +780,29 @@ void TMainForm::btnPriorClick()
     Ctx.ReceiveEnabled = false;
     if (State.CurrentDLL)
         State.CurrentDLL->CloseLine();
+    State.RecvQueue.Clear(); // the line is left: what it reported is no longer shown
     AppBox(kReceiveStopsText, MB_ICONINFORMATION);
     ShowPage(false);
     State.HelpContext = kHelpFirstPage;
 }
 
 // The notification handlers run while the library's thread waits in SendMessage:
-// they copy, queue and post, nothing more.
+// they copy, queue and post, nothing more. They take every notification of the open
+// line; ShowNotices decides when each is shown.
+void TMainForm::PostShowMessage(LineNotice::Kind kind)
+{
+    const UINT msg = kind == LineNotice::Kind::CallerNumber ? WM_SHOWNUMBER
+                     : kind == LineNotice::Kind::LineError  ? WM_SHOWERROR
+                                                            : WM_SHOWINFO;
+    PostMessageW(Handle, msg, 0, 0);
+}
+
 void TMainForm::WMCallerNumber(LPARAM lParam)
 {
     if (!Ctx.ReceiveEnabled)
         return;
-    State.RecvQueue.push_back(CopyNotifyText(lParam));
-    PostMessageW(Handle, WM_SHOWNUMBER, 0, 0);
+    State.RecvQueue.Push({LineNotice::Kind::CallerNumber, 12, CopyNotifyText(lParam)});
+    PostShowMessage(LineNotice::Kind::CallerNumber);
 }
 
 void TMainForm::WMLineError(LPARAM lParam)
@@ -800,9 +810,8 @@ void TMainForm::WMLineError(LPARAM lParam)
     if (!Ctx.ReceiveEnabled)
         return;
     const auto *data = reinterpret_cast<const TNotifyData *>(lParam);
-    State.LastErrorCode = data ? data->Code : 0;
-    State.LastErrorText = CopyNotifyText(lParam);
-    PostMessageW(Handle, WM_SHOWERROR, 0, 0);
+    State.RecvQueue.Push({LineNotice::Kind::LineError, data ? data->Code : 0, CopyNotifyText(lParam)});
+    PostShowMessage(LineNotice::Kind::LineError);
 }
 
 void TMainForm::WMLineInfo(LPARAM lParam)
@@ -810,26 +819,52 @@ void TMainForm::WMLineInfo(LPARAM lParam)
     if (!Ctx.ReceiveEnabled)
         return;
     const auto *data = reinterpret_cast<const TNotifyData *>(lParam);
-    State.LastInfoCode = data ? data->Code : 0;
-    State.LastInfoText = CopyNotifyText(lParam);
-    PostMessageW(Handle, WM_SHOWINFO, 0, 0);
+    State.RecvQueue.Push({LineNotice::Kind::LineInfo, data ? data->Code : 0, CopyNotifyText(lParam)});
+    PostShowMessage(LineNotice::Kind::LineInfo);
 }
 
-void TMainForm::WMShowNumber()
+// Shows what the queue holds, in order, while the second page shows and no box or
+// dialog of the tool is up (each of them disables this window). An error or an
+// information box shown from here stops the rest until it has closed.
+void TMainForm::ShowNotices()
+{
+    if (State.ShowingNotices)
+        return; // the loop below goes on when the box it shows has closed
+    State.ShowingNotices = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{State.ShowingNotices};
+    while (const auto notice = State.RecvQueue.TakeShowable(State.SecondPage, !IsWindowEnabled(Handle))) {
+        switch (notice->kind) {
+        case LineNotice::Kind::CallerNumber:
+            WMShowNumber(notice->text);
+            break;
+        case LineNotice::Kind::LineError:
+            State.LastErrorCode = notice->code;
+            State.LastErrorText = notice->text;
+            WMShowError();
+            break;
+        case LineNotice::Kind::LineInfo:
+            State.LastInfoCode = notice->code;
+            State.LastInfoText = notice->text;
+            WMShowInfo();
+            break;
+        }
+    }
+}
+
+void TMainForm::WMShowNumber(const std::string &caller)
 {
     TWaitCursor wait;
-    if (State.RecvQueue.empty())
+    if (sjis_ini::TrimBlanks(caller).empty())
         return;
-    if (sjis_ini::TrimBlanks(State.RecvQueue.front()).empty()) {
-        State.RecvQueue.pop_front();
-        return;
-    }
-    const std::string caller = State.RecvQueue.front();
-    State.RecvQueue.pop_front();
-    const std::wstring shown = FromSjis(ShownCallerText(caller));
+    const std::wstring shown = CallerDisplayText(caller, [](std::string_view bytes) { return FromSjis(bytes); });
     SetWindowTextW(C.pnlTelNo, L"");
-    // Drawn over the number before at once; the box keeps it for every repaint.
-    SendMessageW(C.PaintBox1, PBM_DRAWOVER, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    // The box is cleared before the number is drawn: a short text never shows
+    // through it what is left of a longer one.
+    SetWindowTextW(C.PaintBox1, shown.c_str());
+    RedrawWindow(C.PaintBox1, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     SetLineState(LineStateView::NumberReceived);
 }
 

@@ -19,12 +19,12 @@
 
 #include <windows.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "app.h"
 #include "controls.h"
+#include "line_notices.h"
 #include "main_rules.h"
 #include "pdf_help_win.h"
 #include "telport.h"
@@ -113,8 +113,10 @@ struct TMainFormState {
     int32_t LineChoice = 0; // 0 analog/INS64 (rbNormal), 1 optical (rbIPPBX)
     int StartPortIndex = 0; // cbxPort index selected at the end of the start-up work
     TDetailRecord Detail;   // DetailDone, DetailDevice
-    bool RecvQueueCreated = false;
-    std::deque<std::string> RecvQueue; // caller texts (Shift-JIS) not yet shown
+    // Every notification of the open line, in order of arrival, until the second
+    // page shows it (RecvQueue of the design holds the caller texts among them).
+    LineNoticeQueue RecvQueue;
+    bool ShowingNotices = false; // an entry is being shown (an error's box may be up)
     int32_t LastErrorCode = 0;
     std::string LastErrorText;
     int32_t LastInfoCode = 0;
@@ -180,7 +182,9 @@ private:
     void WMCallerNumber(LPARAM lParam);
     void WMLineError(LPARAM lParam);
     void WMLineInfo(LPARAM lParam);
-    void WMShowNumber();
+    void PostShowMessage(LineNotice::Kind kind);
+    void ShowNotices();
+    void WMShowNumber(const std::string &caller);
     void WMShowError();
     void WMShowInfo();
     HBRUSH CtlColor(HDC dc, HWND control);

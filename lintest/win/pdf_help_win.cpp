@@ -10,6 +10,7 @@
 #include "message_box.h"
 #include "placement.h"
 #include "texts.h"
+#include "win_files.h"
 
 namespace lintest {
 
@@ -149,7 +150,7 @@ bool TPDFHelp::ReadFileVersionMs(const std::wstring &path, uint32_t &ms)
 bool TPDFHelp::IsReaderRunning()
 {
     // The process status library is looked up at run time: Windows 95/98 have none.
-    HMODULE psapi = LoadLibraryW(L"PSAPI.dll");
+    HMODULE psapi = LoadSystemLibrary(L"PSAPI.dll");
     if (!psapi)
         return false;
     auto enumProcesses = Lookup<PFN_EnumProcesses>(psapi, "EnumProcesses");

@@ -73,10 +73,11 @@ void PaintPanel(const TSetIPPBXDetailState &s, HWND dialog)
 // --- text boxes ------------------------------------------------------------------
 
 // The box's text as Shift-JIS bytes. A character that code page 932 cannot hold
-// becomes the full-width "？", so it is never stored as something else silently
-// and the half-width checks refuse it.
-std::string BoxBytes(HWND box)
+// becomes the full-width "？" here and sets *unstorable: the save refuses the box
+// rather than store something else than what was typed.
+std::string BoxBytes(HWND box, bool *unstorable)
 {
+    *unstorable = false;
     const int n = GetWindowTextLengthW(box);
     std::wstring text(static_cast<size_t>(n) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(box, &text[0], n + 1)));
@@ -87,8 +88,10 @@ std::string BoxBytes(HWND box)
         BOOL usedDefault = FALSE;
         const int got = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, &text[i], static_cast<int>(len), bytes,
                                             sizeof bytes, nullptr, &usedDefault);
-        if (got <= 0 || usedDefault)
+        if (got <= 0 || usedDefault) {
             out += "\x81\x48";
+            *unstorable = true;
+        }
         else
             out.append(bytes, static_cast<size_t>(got));
         i += len;
@@ -106,12 +109,7 @@ void SetImeOpen(HWND wnd, bool open)
         // Usually loaded already; otherwise from the system folder, never by bare name.
         if (HMODULE loaded = GetModuleHandleW(L"imm32.dll"))
             return loaded;
-        wchar_t path[MAX_PATH] = {};
-        const UINT n = GetSystemDirectoryW(path, MAX_PATH - 12);
-        if (n == 0 || n >= MAX_PATH - 12)
-            return HMODULE(nullptr);
-        lstrcatW(path, L"\\imm32.dll");
-        return LoadLibraryW(path);
+        return LoadSystemLibrary(L"imm32.dll");
     }();
     if (!imm)
         return;
@@ -301,13 +299,22 @@ HWND BoxOf(const TSetIPPBXDetailState &s, DetailField field)
 void btnSetClick(TSetIPPBXDetailState &s, HWND dialog)
 {
     DetailValues boxes;
-    boxes.Host = BoxBytes(s.edtHost);
+    std::vector<DetailField> unstorable;
+    const auto take = [&](DetailField field, HWND box) {
+        bool refused = false;
+        boxes[field] = BoxBytes(box, &refused);
+        if (refused)
+            unstorable.push_back(field);
+    };
+    take(DetailField::Host, s.edtHost);
     const DetailPageInfo &page = PageInfo(s.Page);
     for (size_t i = 0; i < page.boxCount; ++i)
-        boxes[page.boxes[i].field] = BoxBytes(s.PageBoxes[i]);
+        take(page.boxes[i].field, s.PageBoxes[i]);
     boxes = Trimmed(boxes);
 
-    const DetailCheck check = CheckDetail(s.Page, boxes);
+    DetailCheck check = CheckStorable(s.Page, unstorable);
+    if (check.ok)
+        check = CheckDetail(s.Page, boxes);
     if (!check.ok) {
         CenteredMessageBox(s.Ctx->App, dialog, check.message, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
         HWND box = BoxOf(s, check.focus);

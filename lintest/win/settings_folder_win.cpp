@@ -50,11 +50,7 @@ std::vector<unsigned char> SharedFolderAcl()
     std::vector<unsigned char> aclBuffer(16 + GetLengthSid(everyone));
     PACL acl = reinterpret_cast<PACL>(aclBuffer.data());
     if (InitializeAcl(acl, static_cast<DWORD>(aclBuffer.size()), ACL_REVISION)) {
-        wchar_t system[MAX_PATH] = {};
-        const UINT n = GetSystemDirectoryW(system, MAX_PATH);
-        const std::wstring advapi =
-            (n > 0 && n < MAX_PATH) ? std::wstring(system) + L"\\advapi32.dll" : std::wstring(L"advapi32.dll");
-        HMODULE lib = LoadLibraryW(advapi.c_str());
+        HMODULE lib = LoadSystemLibrary(L"advapi32.dll");
         PFN_AddAccessAllowedAceEx addAce =
             lib ? reinterpret_cast<PFN_AddAccessAllowedAceEx>(
                       reinterpret_cast<void *>(GetProcAddress(lib, "AddAccessAllowedAceEx")))

@@ -11,6 +11,7 @@
 #include "telport.h"
 #include "texts.h"
 #include "version_info.h"
+#include "win_files.h"
 
 #ifndef LINTEST_MAKER_URL
 #define LINTEST_MAKER_URL L"https://www.example.jp/"
@@ -179,7 +180,7 @@ void TVersionInfo::FormCreate()
     ShowLibraries();
     ShowOSVersion();
     if (FIsNT) {
-        FKernel32 = LoadLibraryW(L"Kernel32.dll");
+        FKernel32 = LoadSystemLibrary(L"Kernel32.dll");
         if (FKernel32)
             FGlobalMemoryStatusEx = Lookup<PFN_GlobalMemoryStatusEx>(FKernel32, "GlobalMemoryStatusEx");
     }
@@ -277,7 +278,7 @@ void TVersionInfo::ShowOSVersion()
         FIsNT = true;
     std::wstring edition;
     if (NeedsEditionName(os)) {
-        if (HMODULE kernel = LoadLibraryW(L"kernel32.dll")) {
+        if (HMODULE kernel = LoadSystemLibrary(L"kernel32.dll")) {
             DWORD type = 0;
             auto getProductInfo = Lookup<PFN_GetProductInfo>(kernel, "GetProductInfo");
             if (getProductInfo &&

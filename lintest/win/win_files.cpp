@@ -104,4 +104,14 @@ std::wstring ProgramFolder()
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
+HMODULE LoadSystemLibrary(const wchar_t *name)
+{
+    wchar_t system[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return nullptr;
+    const std::wstring path = std::wstring(system) + L"\\" + name;
+    return LoadLibraryW(path.c_str());
+}
+
 } // namespace lintest

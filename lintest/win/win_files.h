@@ -2,6 +2,8 @@
 #ifndef LINTEST_WIN_FILES_H
 #define LINTEST_WIN_FILES_H
 
+#include <windows.h>
+
 #include <string>
 
 #include "file_store.h"
@@ -22,6 +24,11 @@ bool FileExists(const std::wstring &path);   // a file, not a folder
 bool FolderExists(const std::wstring &path);
 // True when the folder exists or could be created together with its missing parents.
 bool ForceFolder(const std::wstring &path);
+
+// A library of the system folder, loaded by its full path: a file of the same name
+// in the program's folder, the current folder or the search path is never taken
+// instead. Null when it is missing (as the process status library is on 95/98).
+HMODULE LoadSystemLibrary(const wchar_t *name);
 
 // The folder of the running program file, with a trailing backslash.
 std::wstring ProgramFolder();

@@ -45,6 +45,19 @@ protected:
     // The device end sees the host's port open (or closed).
     bool PortOpen() { return DevsimClient::Field(devsim_.Cmd("lines"), "open") == "1"; }
 
+    // A call on the cable (the adapter's record); true once the library has
+    // acknowledged it (ACK back on the cable). The library reads the next record only
+    // after the tool's window has taken the notification of this one, so two calls
+    // in a row prove that the first one reached the window.
+    bool Call(const std::string &number)
+    {
+        const std::string rx = devsim_.Cmd("rx"); // "OK <total> ..."
+        const unsigned long before = std::strtoul(rx.c_str() + 3, nullptr, 10);
+        if (devsim_.Cmd("record nd " + number).rfind("OK", 0) != 0)
+            return false;
+        return devsim_.Cmd("wait " + std::to_string(before + 1) + " 20000").rfind("OK", 0) == 0;
+    }
+
     // Chooses the NTT adapter on COM3 and goes through "次へ" to the second page.
     void GoToSecondPage(gui::Tool &tool, const char *shotPrefix)
     {
@@ -211,17 +224,17 @@ TEST_F(MainWindowTest, CallOnTheCableShowsTheNumberThenBackNextAndClose)
     EXPECT_EQ(tool.PanelColour(idpnlRecvState), 0xF0CAA6u);
     tool.Shot("second-page-number");
 
-    // While the version dialog is up the window takes no notifications; afterwards it does.
+    // Calls while the version dialog is up wait until it has closed, then show.
     PostMessageW(tool.Main(), WM_COMMAND, MAKEWPARAM(idmmiVersion, 0), 0);
     HWND version = wt::WaitForWindow([&] { return wt::FindProcessWindow(tool.Pid(), L"TVersionInfo"); }, 30000);
     ASSERT_NE(version, nullptr);
-    ASSERT_EQ(devsim_.Cmd("record nd 0120000000").rfind("OK", 0), 0u);
-    EXPECT_FALSE(gui::Eventually([&] { return tool.Text(idPaintBox1) != L"0312345678"; }, 3000))
-        << "a call during the version dialog is not taken";
+    ASSERT_TRUE(Call("0120000000"));
+    ASSERT_TRUE(Call("0120111111"));
+    EXPECT_EQ(tool.Text(idPaintBox1), L"0312345678") << "nothing drawn behind the dialog";
     PostMessageW(version, WM_CLOSE, 0, 0);
     ASSERT_TRUE(gui::Eventually([&] { return !IsWindow(version); }));
-    ASSERT_EQ(devsim_.Cmd("record nd 0120111111").rfind("OK", 0), 0u);
-    EXPECT_TRUE(gui::Eventually([&] { return tool.Text(idPaintBox1) == L"0120111111"; }));
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Text(idPaintBox1) == L"0120111111"; }))
+        << "the calls taken during the dialog are shown after it";
 
     // "戻る" closes the line.
     tool.Click(idbtnPrior);
@@ -350,6 +363,167 @@ TEST_F(MainWindowTest, VeIg1MovesToTheOpticalList)
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_TRUE(gui::Eventually([&] { return !IsWindow(box); }));
     EXPECT_TRUE(tool.Visible(idtabstEnv));
+}
+
+TEST_F(MainWindowTest, CallsWhileTheToolsBoxesAreUpAreShownWhenTheyClose)
+{
+    gui::Tool tool(kIpScript0x1000100);
+    ASSERT_TRUE(tool.Start());
+    tool.ComboChoose(idcbxnmlAdapter, tool.ComboFind(idcbxnmlAdapter, kNtt30));
+    tool.ComboChoose(idcbxPort, kCom3);
+    ASSERT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPort) == kCom3; }));
+    tool.Click(idbtnNext);
+    ASSERT_TRUE(tool.Answer(kConfirmSettingsText, IDYES));
+
+    // "設定が完了しました" is up, the line is open: two calls come.
+    HWND done = tool.WaitBox();
+    ASSERT_NE(done, nullptr);
+    ASSERT_EQ(wt::MessageBoxText(done), kSettingsDoneText);
+    ASSERT_TRUE(Call("0311112222"));
+    ASSERT_TRUE(Call("0322223333"));
+    ASSERT_TRUE(tool.Answer(kSettingsDoneText, IDOK));
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Visible(idtabstRecvTel) && tool.Text(idPaintBox1) == L"0322223333"; }))
+        << "the calls taken while the confirmation was up show on the second page";
+    EXPECT_EQ(tool.Text(idpnlRecvState), L"電話番号取得成功");
+
+    // The close question ("閉じる(&C)"), answered No.
+    tool.Click(idbtnClose);
+    HWND question = tool.WaitBox();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(Call("0333334444"));
+    ASSERT_TRUE(Call("0344445555"));
+    EXPECT_EQ(tool.Text(idPaintBox1), L"0322223333") << "nothing drawn behind the question";
+    ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDNO));
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Text(idPaintBox1) == L"0344445555"; }))
+        << "the calls taken while the question was up show after No";
+
+    PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDYES));
+    EXPECT_EQ(tool.WaitExit(30000), 0u);
+}
+
+TEST_F(MainWindowTest, WithheldCallAfterALongNumberShowsItsMeaningAlone)
+{
+    gui::Tool tool(kIpScript0x1000100);
+    ASSERT_TRUE(tool.Start());
+    GoToSecondPage(tool, nullptr);
+    HWND paint = tool.Control(idPaintBox1);
+    RECT r;
+    GetWindowRect(paint, &r);
+    // The box as the screen shows it: one letter per pixel, 'k' for black.
+    const auto pixels = [&] {
+        std::string p;
+        HDC screen = GetDC(nullptr);
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                p += GetPixel(screen, x, y) == RGB(0, 0, 0) ? 'k' : '.';
+        ReleaseDC(nullptr, screen);
+        return p;
+    };
+    // The same picture twice in a row: the drawing has reached the screen.
+    const auto settled = [&] {
+        const std::string first = pixels();
+        Sleep(100);
+        return first == pixels() ? first : std::string();
+    };
+    const struct {
+        const char *number;
+        const wchar_t *shown;
+    } calls[] = {{"09012345678", L"09012345678"}, {"P", L"非通知"}, {"09012345678", L"09012345678"},
+                 {"C", L"公衆電話"},               {"O", L"表示圏外"}};
+    for (const auto &c : calls) {
+        SCOPED_TRACE(c.number);
+        ASSERT_TRUE(Call(c.number));
+        ASSERT_TRUE(gui::Eventually([&] { return tool.Text(idPaintBox1) == c.shown; }));
+        std::string drawn;
+        ASSERT_TRUE(gui::Eventually([&] {
+            drawn = settled();
+            return drawn.find('k') != std::string::npos;
+        })) << "the text is drawn";
+        if (std::string(c.number) == "P")
+            tool.Shot("withheld-after-long-number");
+        // A fresh paint of the box shows its own text alone: nothing was left of the
+        // text before.
+        RedrawWindow(paint, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        EXPECT_TRUE(gui::Eventually([&] { return settled() == drawn; }, 5000)) << "the box holds its own text only";
+    }
+}
+
+TEST_F(MainWindowTest, OpticalLineKeepsWhatComesWhileTheNoticeOrTheVersionDialogIsUp)
+{
+    // A number during the two seconds after the open, one while "設定処理を行いました"
+    // is up, and a line error ("IP回線エラー", Shift-JIS) while the version dialog is up.
+    gui::Tool tool("[Simulator]\r\nVersion=0x01000100\r\n[Script]\r\nStep1=0,Caller,12,0311112222\r\n"
+                   "Step2=2500,Caller,12,0322223333\r\n"
+                   "Step3=6000,Error,200,IP\x89\xF1\x90\xFC\x83\x47\x83\x89\x81\x5B\r\n");
+    const std::wstring played = tool.Folder() + L"Telport3ip.played";
+    const auto playedSteps = [&] { return std::atoi(wt::ReadBytes(played).c_str()); };
+    ASSERT_TRUE(tool.Start());
+    tool.Click(idrbIPPBX);
+    int index270 = -1;
+    for (int i = 0; i < tool.ComboCount(idcbxPBXAdapter); ++i)
+        if (tool.ComboValue(idcbxPBXAdapter, i) == 270)
+            index270 = i;
+    tool.ComboChoose(idcbxPBXAdapter, index270);
+    ASSERT_TRUE(gui::Eventually([&] { return !tool.Enabled(idbtnDetail); }));
+    tool.Click(idbtnNext);
+    ASSERT_TRUE(tool.Answer(kConfirmSettingsText, IDYES));
+    HWND notice = tool.WaitBox();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_EQ(wt::MessageBoxText(notice), kOpticalSettingsDoneText);
+    ASSERT_TRUE(gui::Eventually([&] { return playedSteps() >= 2; })) << "both numbers reached the window";
+    ASSERT_TRUE(IsWindow(notice));
+    ASSERT_TRUE(tool.Answer(kOpticalSettingsDoneText, IDOK));
+    EXPECT_TRUE(gui::Eventually([&] { return tool.Visible(idtabstRecvTel) && tool.Text(idPaintBox1) == L"0322223333"; }))
+        << "the numbers taken before the page showed are on it, the last one visible";
+
+    PostMessageW(tool.Main(), WM_COMMAND, MAKEWPARAM(idmmiVersion, 0), 0);
+    HWND version = wt::WaitForWindow([&] { return wt::FindProcessWindow(tool.Pid(), L"TVersionInfo"); }, 30000);
+    ASSERT_NE(version, nullptr);
+    ASSERT_EQ(playedSteps(), 2) << "the dialog came up before the error (six seconds)";
+    ASSERT_TRUE(gui::Eventually([&] { return playedSteps() >= 3; })) << "the error reached the window";
+    EXPECT_EQ(wt::FindProcessWindow(tool.Pid(), L"#32770"), nullptr) << "no box over the dialog";
+    PostMessageW(version, WM_CLOSE, 0, 0);
+    std::wstring seen;
+    EXPECT_TRUE(tool.Answer(LineErrorMessage(200, L"IP回線エラー"), IDOK, &seen))
+        << Narrow(seen) << " (the error taken while the dialog was up comes after it)";
+    EXPECT_TRUE(gui::Eventually([&] { return tool.PanelColour(idpnlRecvState) == 0x00FFFFu; }));
+    PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDYES));
+    EXPECT_EQ(tool.WaitExit(30000), 0u);
+}
+
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsNotReplaced)
+{
+    // Keys the tool does not write, in a file it cannot read: over the size limit, or
+    // held by another program without read sharing (writing and deleting shared, so a
+    // replace would go through).
+    const std::string head = "[COMMON]\r\nUseType=0\r\nPort=COM1\r\n[Other]\r\nOwn=kept\r\n";
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool hold;
+    } cases[] = {{"over 4 MB", head + std::string(4u * 1024u * 1024u, ';'), false}, {"held", head, true}};
+    const std::wstring path = gui::SettingsFolder() + L"Lintest.ini";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::WriteSettingsFile(L"Lintest.ini", c.bytes);
+        HANDLE held = c.hold ? CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr)
+                             : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(held != INVALID_HANDLE_VALUE, c.hold);
+        {
+            gui::Tool tool(kIpScript0x1000100);
+            ASSERT_TRUE(tool.Start());
+            GoToSecondPage(tool, nullptr); // writes UseType, Adapter and Port
+            PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
+            ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDYES));
+            EXPECT_EQ(tool.WaitExit(30000), 0u); // writes the settings back
+        }
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        EXPECT_TRUE(gui::ReadSettingsFile(L"Lintest.ini") == c.bytes) << "the file is as it was";
+    }
 }
 
 TEST_F(MainWindowTest, EscAsksToCloseAndNoKeepsTheWindow)

@@ -432,6 +432,53 @@ TEST_F(SetIPPBXTest, ChecksShowTheirMessagesAndFocusThenNoAndCancelWriteNothing)
     EXPECT_FALSE(record_.DetailDone);
 }
 
+TEST_F(SetIPPBXTest, EveryBoxRefusesCharactersTheFileCannotHold)
+{
+    // "한" (Hangul) has no Shift-JIS form: in any box of any page it is refused with
+    // the box's message and the focus there, and nothing is written.
+    const auto valid = [](DetailField f) -> std::wstring {
+        switch (f) {
+        case DetailField::Host: return L"192.168.0.10";
+        case DetailField::From: return L"101";
+        case DetailField::Telno: return L"0312345678";
+        case DetailField::User: return L"201";
+        case DetailField::Password: return L"secret";
+        }
+        return L"";
+    };
+    const auto caption = [](const wchar_t *c) { return std::wstring(c).substr(0, wcslen(c) - 1); }; // without "："
+    for (const int32_t code : {211, 226, 241, 255, 299, 230}) {
+        SCOPED_TRACE(code);
+        const DetailPageInfo &info = PageInfo(PageForKind(code));
+        std::vector<const DetailBox *> order = {&kHostBox};
+        for (size_t i = 0; i < info.boxCount; ++i)
+            order.push_back(&info.boxes[i]);
+        std::vector<BoxSeen> seen;
+        std::vector<int> focus;
+        Run(code, [&](Driver &d) {
+            for (size_t bad = 0; bad < order.size(); ++bad) {
+                for (size_t i = 0; i < order.size(); ++i) {
+                    const std::wstring v = valid(order[i]->field);
+                    d.Type(i == 0 ? idedtHost : idPageBox + static_cast<int>(i - 1),
+                           i == bad ? v.substr(0, 2) + L"한" + v.substr(2) : v);
+                }
+                d.Click(idbtnSet);
+                seen.push_back(d.Answer(IDNO)); // No, should the question come
+                focus.push_back(d.FocusId());
+            }
+            d.Click(idbtnCancel);
+        });
+        ASSERT_EQ(seen.size(), order.size());
+        for (size_t bad = 0; bad < order.size(); ++bad) {
+            SCOPED_TRACE(bad);
+            EXPECT_EQ(seen[bad].text, caption(order[bad]->caption) + L"に使用できない文字が含まれています  ");
+            EXPECT_EQ(focus[bad], bad == 0 ? idedtHost : idPageBox + static_cast<int>(bad - 1));
+        }
+        EXPECT_EQ(GetFileAttributesW(IniPath().c_str()), INVALID_FILE_ATTRIBUTES) << "nothing written";
+        EXPECT_FALSE(record_.DetailDone);
+    }
+}
+
 TEST_F(SetIPPBXTest, SaveWritesExactlyThePageKeysAndRecordsTheDevice)
 {
     BoxSeen question, done;

@@ -61,7 +61,7 @@ TRecvThread::~TRecvThread()
         // a record (a history reply wakes the host right before it) sets its listening
         // mask again after this clear, and would then wait a slice and the cancel of
         // its wait; asked first, it ends at its next look instead of waiting.
-        Loop.RequestTerminate();
+        Terminate();
         // An empty event mask completes the thread's pending wait with an empty mask,
         // which ends its loop.
         if (maskSet_ || Started())
@@ -136,6 +136,8 @@ void TRecvThread::CancelPendingWait()
 {
     if (!waitPending_)
         return;
+    // An empty mask completes the wait at once; the cancel is for a port that does not.
+    SetCommMask(port_.get(), 0);
     CancelIo(port_.get());
     WaitForSingleObject(WaitOverlapped.hEvent, 1000);
     ResetEvent(WaitOverlapped.hEvent);
@@ -166,7 +168,10 @@ bool TRecvThread::StartWait()
 
 bool TRecvThread::WaitSlice(uint32_t ms)
 {
-    if (WaitForSingleObject(WaitOverlapped.hEvent, ms) != WAIT_OBJECT_0)
+    // The close's request ends the slice at once: a wait started just after the close
+    // cleared the event mask is not released by that clear.
+    const HANDLE events[2] = {WaitOverlapped.hEvent, TerminateEvent()};
+    if (WaitForMultipleObjects(events[1] ? 2 : 1, events, FALSE, ms) != WAIT_OBJECT_0)
         return false;
     DWORD unused = 0;
     GetOverlappedResult(port_.get(), &WaitOverlapped, &unused, FALSE);

@@ -40,6 +40,8 @@ protected:
 
     // Sleeps up to ms, returning early (true) when termination is requested.
     bool WaitTerminated(DWORD ms);
+    // Signalled by Terminate, for waits on several objects; null if it could not be made.
+    HANDLE TerminateEvent() const { return terminateEvent_.get(); }
 
     // Terminate, wait for the thread function to end, let go of the thread handle.
     void EndThread();

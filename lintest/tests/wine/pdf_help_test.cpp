@@ -427,8 +427,9 @@ TEST_F(PdfHelpTest, RefusedCommandEndsWith303AndTheDdeError)
     EXPECT_EQ(help.State().FErrorText, L"PDFファイルの呼び出しができませんでした  \r\nRC = 303 / " +
                                            std::to_wstring(DMLERR_NOTPROCESSED) + L"  ");
     ASSERT_TRUE(WaitForExecutes(1, "refused"));
-    EXPECT_EQ(Tagged(Log(), "refused")[0],
-              Ansi(L"[DocOpen(\"" + guide_ + L"\")][DocGoTo(\"" + guide_ + L"\", 17)]"));
+    const std::string name = DocOpenName(Tagged(Log(), "refused")[0]);
+    EXPECT_TRUE(NamesFile(name, guide_)) << name;
+    EXPECT_EQ(Tagged(Log(), "refused")[0], "[DocOpen(\"" + name + "\")][DocGoTo(\"" + name + "\", 17)]");
     // The viewer stays ready: the next request runs the road again.
     EXPECT_FALSE(help.State().FNotReady);
 }

@@ -35,12 +35,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# A Japanese locale, so that Wine runs with code page 932 like a Japanese Windows.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf8$'; then
-  echo "setup: generating ja_JP.UTF-8"
-  if [ -f /etc/locale.gen ]; then
-    $SUDO sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-    grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-  fi
+# A Japanese locale, so that Wine runs with code page 932 like a Japanese Windows, and
+# an English one (code page 1252) for the tests of the tool on a non-Japanese Windows:
+# without it Wine cannot map Japanese file names such as "操作ガイド.pdf".
+missing_locales=()
+for loc in ja_JP en_US; do
+  locale -a 2>/dev/null | grep -qi "^${loc}\.utf8$" || missing_locales+=("$loc")
+done
+if [ ${#missing_locales[@]} -gt 0 ]; then
+  echo "setup: generating ${missing_locales[*]/%/.UTF-8}"
+  for loc in "${missing_locales[@]}"; do
+    if [ -f /etc/locale.gen ]; then
+      $SUDO sed -i "s/^# *\(${loc}.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+      grep -q "^${loc}.UTF-8 UTF-8" /etc/locale.gen || echo "${loc}.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    fi
+  done
   $SUDO locale-gen >/dev/null
 fi

@@ -49,6 +49,7 @@ check_contents() {
   [ "$(head -c 3 "$text" | od -An -tx1 | tr -d ' ')" = efbbbf ] || say_fail "$label: the note lacks its UTF-8 byte-order mark"
   [ "$(tr -cd '\n' <"$text" | wc -c)" = "$(tr -cd '\r' <"$text" | wc -c)" ] || say_fail "$label: the note's lines do not end in CR LF"
   grep -q 'Adobe Reader' "$text" && grep -q 'バージョン 9 以降' "$text" || say_fail "$label: the note does not name the reader and its version"
+  grep -q 'PDF ファイルを開くように設定されているプログラム' "$text" || say_fail "$label: the note does not name the PDF program the guide opens with when there is no reader"
   if is_simulator "$dir/Telport3ip.dll"; then
     grep -q '模擬ライブラリ（シミュレータ）' "$text" || say_fail "$label: the note does not say that Telport3ip.dll is the simulator"
   else

@@ -53,6 +53,68 @@ std::wstring DocOpenGoToCommand(const std::wstring &guideFile, int32_t page)
 
 std::wstring DocCloseCommand(const std::wstring &guideFile) { return L"[DocClose(\"" + guideFile + L"\")]"; }
 
+bool IsBrowserProgram(const std::wstring &program)
+{
+    static const wchar_t *const browsers[] = {L"msedge.exe",  L"chrome.exe",   L"firefox.exe", L"brave.exe",
+                                              L"opera.exe",   L"vivaldi.exe",  L"iexplore.exe",
+                                              L"winebrowser.exe"};
+    const std::size_t slash = program.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? program : program.substr(slash + 1);
+    for (wchar_t &c : name)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    for (const wchar_t *browser : browsers)
+        if (name == browser)
+            return true;
+    return false;
+}
+
+std::wstring GuideFileUrl(const std::wstring &path, int32_t page)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::wstring url = L"file:///";
+    auto byte = [&](unsigned b) {
+        const bool keep = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+                          b == '-' || b == '.' || b == '_' || b == '~' || b == ':' || b == '/';
+        if (keep) {
+            url += static_cast<wchar_t>(b);
+        } else {
+            url += L'%';
+            url += static_cast<wchar_t>(hex[b >> 4]);
+            url += static_cast<wchar_t>(hex[b & 15]);
+        }
+    };
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        uint32_t c = static_cast<uint32_t>(path[i]);
+        if (c == L'\\')
+            c = L'/';
+        // UTF-16 surrogate pairs (wchar_t is 16 bits on Windows).
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < path.size()) {
+            const uint32_t low = static_cast<uint32_t>(path[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c < 0x80) {
+            byte(c);
+        } else if (c < 0x800) {
+            byte(0xC0 | (c >> 6));
+            byte(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            byte(0xE0 | (c >> 12));
+            byte(0x80 | ((c >> 6) & 0x3F));
+            byte(0x80 | (c & 0x3F));
+        } else {
+            byte(0xF0 | (c >> 18));
+            byte(0x80 | ((c >> 12) & 0x3F));
+            byte(0x80 | ((c >> 6) & 0x3F));
+            byte(0x80 | (c & 0x3F));
+        }
+    }
+    return url + L"#page=" + std::to_wstring(page);
+}
+
 std::wstring ReaderMissingText() { return L"Adobe Reader がインストールされていません  "; }
 
 std::wstring ReaderTooOldText()
@@ -111,12 +173,41 @@ void PdfViewer::SetFileName(const std::wstring &name) { FFileName = System.FileE
 
 bool PdfViewer::AppHelp(int32_t helpContext)
 {
+    const int32_t context = HelpRequestContext(helpContext);
     if (FNotReady) {
+        if (OpenWithPdfProgram(ContextPage(context, FUsePageOffset, FPageOffset)))
+            return true;
         System.ShowWarning(NotReadyWarningText(FErrorText));
         return false;
     }
-    ShowContext(HelpRequestContext(helpContext));
+    ShowContext(context);
     return true;
+}
+
+// Without a usable reader: a browser gets the file URL with the page, any other PDF
+// program the file itself (page options differ from program to program). The status
+// of the missing reader stays, so the warning can still tell why when this fails.
+bool PdfViewer::OpenWithPdfProgram(int32_t page)
+{
+    if (FFileName.empty() || !System.FileExists(FFileName)) {
+        System.ShowError(GuideMissingText(FTitle));
+        return true;
+    }
+    const std::wstring program = System.AssociatedProgram(FFileName);
+    if (program.empty())
+        return false;
+    if (IsBrowserProgram(program))
+        return System.StartProgram(program, GuideFileUrl(FFileName, page + 1));
+    return System.OpenDocument(GuideNameForReader().Name);
+}
+
+ReaderGuideName PdfViewer::GuideNameForReader()
+{
+    // The short name is only asked for when the full one does not get through.
+    if (System.SurvivesAnsi(FFileName))
+        return {FFileName, false};
+    return ChooseReaderGuideName(FFileName, System.ShortName(FFileName),
+                                 [this](const std::wstring &text) { return System.SurvivesAnsi(text); });
 }
 
 void PdfViewer::ShowContext(int32_t context) { ShowPage(ContextPage(context, FUsePageOffset, FPageOffset)); }
@@ -129,14 +220,15 @@ void PdfViewer::ShowPage(int32_t page)
         System.ShowError(FErrorText);
         return;
     }
+    const ReaderGuideName guide = GuideNameForReader();
     if (!System.IsReaderRunning())
-        System.StartReader(FReaderPath + kReaderExeName, ReaderParameters(page, FFileName), FReaderPath);
+        System.StartReader(FReaderPath + kReaderExeName, ReaderParameters(page, guide.Name), FReaderPath);
 
-    System.BeginDde(FService, kReaderTopic);
+    System.BeginDde(FService, kReaderTopic, guide.Unicode);
     const uint32_t start = System.TickCount();
     for (;;) {
         if (System.Connect()) {
-            bool done = System.Execute(DocOpenGoToCommand(FFileName, page), kDdeTimeoutMs);
+            bool done = System.Execute(DocOpenGoToCommand(guide.Name, page), kDdeTimeoutMs);
             unsigned error = done ? 0 : System.LastDdeError();
             System.Disconnect();
             if (done) {
@@ -167,9 +259,10 @@ void PdfViewer::CloseDocument()
 {
     if (FNotReady || !System.IsReaderRunning())
         return;
-    System.BeginDde(FService, kReaderTopic);
+    const ReaderGuideName guide = GuideNameForReader();
+    System.BeginDde(FService, kReaderTopic, guide.Unicode);
     if (System.Connect()) {
-        System.Execute(DocCloseCommand(FFileName), kDdeTimeoutMs);
+        System.Execute(DocCloseCommand(guide.Name), kDdeTimeoutMs);
         System.Disconnect();
     }
     System.EndDde();

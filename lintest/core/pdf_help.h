@@ -1,8 +1,9 @@
 // The operation guide viewer's decisions: which reader is usable, which page a help
 // context opens, the reader's command line and DDE commands, the connection attempts
-// with their time bound, and the status each request ends with. The system calls it
-// needs (registry, files, processes, DDE, clock, message boxes) sit behind
-// ReaderSystem, which the Win32 layer supplies.
+// with their time bound, and the status each request ends with; without a usable
+// reader, the hand-off of the guide to the program that opens PDF files. The system
+// calls it needs (registry, files, processes, DDE, clock, message boxes, the file
+// association) sit behind ReaderSystem, which the Win32 layer supplies.
 #ifndef LINTEST_PDF_HELP_H
 #define LINTEST_PDF_HELP_H
 
@@ -44,6 +45,32 @@ std::wstring DocOpenGoToCommand(const std::wstring &guideFile, int32_t page);
 // [DocClose("<file>")]
 std::wstring DocCloseCommand(const std::wstring &guideFile);
 
+// The guide's name as the reader gets it (command line and DDE commands). The reader's
+// DDE is ANSI: a name that the ANSI code page cannot carry (the Japanese file name on
+// a Windows whose code page is not 932) is replaced by the file's short 8.3 name, and
+// only when the volume has none either does the conversation run in Unicode.
+struct ReaderGuideName {
+    std::wstring Name;
+    bool Unicode = false;
+};
+// survives: whether a text comes through the ANSI code page unchanged.
+template <typename Survives>
+ReaderGuideName ChooseReaderGuideName(const std::wstring &full, const std::wstring &shortName, Survives survives)
+{
+    if (survives(full))
+        return {full, false};
+    if (!shortName.empty() && survives(shortName))
+        return {shortName, false};
+    return {full, true};
+}
+
+// Programs that show a PDF file themselves and take the page as the open parameter
+// "#page=N" of a file URL: the browsers (compared by the program's file name).
+bool IsBrowserProgram(const std::wstring &program);
+// file:///C:/folder/name.pdf#page=N: the path with forward slashes, every byte of its
+// UTF-8 form outside the unreserved characters percent-encoded; page counted from 1.
+std::wstring GuideFileUrl(const std::wstring &path, int32_t page);
+
 // Texts of the viewer's states.
 std::wstring ReaderMissingText();                  // 101
 std::wstring ReaderTooOldText();                   // 102
@@ -65,8 +92,19 @@ public:
     // Starts the program with the parameters in the folder; no waiting, no report.
     virtual void StartReader(const std::wstring &program, const std::wstring &parameters,
                              const std::wstring &folder) = 0;
-    // DDE: the service and topic names live from BeginDde to EndDde.
-    virtual void BeginDde(const std::wstring &service, const std::wstring &topic) = 0;
+    // Whether the text converts to the ANSI code page and back unchanged.
+    virtual bool SurvivesAnsi(const std::wstring &text) = 0;
+    // The file's short 8.3 name; empty when the volume keeps none.
+    virtual std::wstring ShortName(const std::wstring &path) = 0;
+    // The program the system opens the file with (its association); empty when none.
+    virtual std::wstring AssociatedProgram(const std::wstring &file) = 0;
+    // Starts the program with the parameters; false when it could not be started.
+    virtual bool StartProgram(const std::wstring &program, const std::wstring &parameters) = 0;
+    // Opens the file with its associated program (no dialog); false when that fails.
+    virtual bool OpenDocument(const std::wstring &file) = 0;
+    // DDE: the service and topic names live from BeginDde to EndDde; a Unicode
+    // conversation when unicode is true, else the reader's ANSI one.
+    virtual void BeginDde(const std::wstring &service, const std::wstring &topic, bool unicode) = 0;
     virtual bool Connect() = 0;
     virtual unsigned LastDdeError() = 0;
     virtual bool Execute(const std::wstring &command, uint32_t timeoutMs) = 0;
@@ -92,7 +130,8 @@ public:
     void SetPageOffset(int32_t offset) { FPageOffset = offset; }
     void SetUsePageOffset(bool use) { FUsePageOffset = use; }
 
-    // The application's help hook: false when no reader is usable (warning shown).
+    // The application's help hook. Without a usable reader the guide goes to the
+    // program that opens PDF files; false when that fails too (warning shown).
     bool AppHelp(int32_t helpContext);
     void ShowContext(int32_t context);
     void ShowPage(int32_t page);
@@ -111,6 +150,8 @@ public:
 
 private:
     bool CheckReaderVersion();
+    ReaderGuideName GuideNameForReader();
+    bool OpenWithPdfProgram(int32_t page);
     ReaderSystem &System;
 };
 

@@ -1,6 +1,7 @@
 // The guide viewer's decisions against a scripted system that logs every call: the
 // reader check, pages per help context, the reader's command line and DDE commands,
-// the connection loop and its bound, the statuses and texts.
+// the connection loop and its bound, the statuses and texts, the guide's name on any
+// ANSI code page, and the hand-off to the PDF program when no reader is usable.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -37,9 +38,32 @@ public:
         log.push_back(L"start " + program + L" " + parameters + L" in " + dir);
         running = startWorks;
     }
-    void BeginDde(const std::wstring &service, const std::wstring &topic) override
+    bool SurvivesAnsi(const std::wstring &text) override
     {
-        log.push_back(L"begin " + service + L"|" + topic);
+        // Code page 932 carries the guide's name; 1252 carries no Japanese.
+        for (wchar_t c : text)
+            if (c >= 0x80 && !japaneseCodePage)
+                return false;
+        return true;
+    }
+    std::wstring ShortName(const std::wstring &path) override { return path == guide ? shortName : std::wstring(); }
+    std::wstring AssociatedProgram(const std::wstring &file) override
+    {
+        return file == guide ? pdfProgram : std::wstring();
+    }
+    bool StartProgram(const std::wstring &program, const std::wstring &parameters) override
+    {
+        log.push_back(L"program " + program + L" " + parameters);
+        return handOffWorks;
+    }
+    bool OpenDocument(const std::wstring &file) override
+    {
+        log.push_back(L"open " + file);
+        return handOffWorks;
+    }
+    void BeginDde(const std::wstring &service, const std::wstring &topic, bool unicode) override
+    {
+        log.push_back(L"begin " + service + L"|" + topic + (unicode ? L" unicode" : L""));
     }
     bool Connect() override
     {
@@ -73,6 +97,10 @@ public:
     uint32_t versionMs = 11u << 16;
     std::wstring guide = L"C:\\Tool\\操作ガイド.pdf";
     bool guideExists = true;
+    bool japaneseCodePage = true;
+    std::wstring shortName = L"C:\\Tool\\BB2E~1.PDF";
+    std::wstring pdfProgram; // the .pdf association: none
+    bool handOffWorks = true;
     bool running = false;
     bool startWorks = true;
     int connectAfter = 0; // connections fail this many times first; -1: always
@@ -288,6 +316,159 @@ TEST(PdfHelpClose, NothingWhenTheReaderDoesNotRun)
     std::vector<std::wstring> expected = {L"begin acroviewR11|Control", L"end"};
     EXPECT_EQ(system.log, expected);
     EXPECT_EQ(system.connects, 1);
+}
+
+// On a Windows whose ANSI code page cannot carry the guide's Japanese name, the reader
+// gets the short 8.3 name everywhere (command line, DocOpen/DocGoTo, DocClose); where
+// the volume keeps no short names the conversation runs in Unicode with the full name.
+TEST(PdfHelpGuideName, ReaderGetsANameTheCodePageCarries)
+{
+    struct Case {
+        const char *name;
+        bool japaneseCodePage;
+        std::wstring shortName;
+        std::wstring expectedName;
+        bool unicode;
+    } cases[] = {
+        {"code page 932: the full name", true, L"C:\\Tool\\BB2E~1.PDF", L"C:\\Tool\\操作ガイド.pdf", false},
+        {"code page 1252: the short name", false, L"C:\\Tool\\BB2E~1.PDF", L"C:\\Tool\\BB2E~1.PDF", false},
+        {"no short names: Unicode", false, L"", L"C:\\Tool\\操作ガイド.pdf", true},
+        {"short name not carried either: Unicode", false, L"C:\\Tool\\操作~1.PDF", L"C:\\Tool\\操作ガイド.pdf",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReader system;
+        system.japaneseCodePage = c.japaneseCodePage;
+        system.shortName = c.shortName;
+        PdfViewer viewer(system);
+        SetUpAsMainWindow(viewer, system);
+        system.log.clear();
+        EXPECT_TRUE(viewer.AppHelp(kHelpContextCallTestPage));
+        const std::wstring begin = std::wstring(L"begin acroviewR11|Control") + (c.unicode ? L" unicode" : L"");
+        std::vector<std::wstring> expected = {
+            L"start C:\\Reader\\AcroRd32.exe /a \"page=20\" \"" + c.expectedName + L"\" in C:\\Reader\\",
+            begin,
+            L"execute [DocOpen(\"" + c.expectedName + L"\")][DocGoTo(\"" + c.expectedName + L"\", 19)] 10000",
+            L"disconnect",
+            L"end",
+        };
+        EXPECT_EQ(system.log, expected);
+        EXPECT_EQ(viewer.FFileName, L"C:\\Tool\\操作ガイド.pdf") << "the viewer keeps the full name";
+        system.log.clear();
+        viewer.CloseDocument();
+        expected = {begin, L"execute [DocClose(\"" + c.expectedName + L"\")] 10000", L"disconnect", L"end"};
+        EXPECT_EQ(system.log, expected);
+    }
+}
+
+// No usable reader (missing, too old, version unreadable): the guide goes to the
+// program Windows opens PDF files with, a browser with the page in the file URL, any
+// other program with the file; the warning only when that fails too.
+TEST(PdfHelpRequest, WithoutReaderThePdfProgramOpensTheGuide)
+{
+    const std::wstring edge = L"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe";
+    const std::wstring url = L"file:///C:/Tool/%E6%93%8D%E4%BD%9C%E3%82%AC%E3%82%A4%E3%83%89.pdf#page=";
+    const std::wstring advice =
+        L"\r\n\r\nスタートメニューから『トリカモ 接続テストツール』を開き  \r\n「操作ガイドの使用について」をご確認ください  ";
+    struct Case {
+        const char *name;
+        bool hasKey;
+        uint32_t versionMs;
+        bool hasVersion;
+        bool japaneseCodePage;
+        std::wstring program;
+        bool handOffWorks;
+        int32_t context;
+        bool handled;
+        std::wstring expected;
+    } cases[] = {
+        {"no reader, Edge, first page", false, 0, true, true, edge, true, kHelpContextSelectPage, true,
+         L"program " + edge + L" " + url + L"18"},
+        {"no reader, Firefox, Help menu", false, 0, true, true, L"C:\\Mozilla Firefox\\FIREFOX.EXE", true,
+         kHelpContextGuideStart, true, L"program C:\\Mozilla Firefox\\FIREFOX.EXE " + url + L"1"},
+        {"reader 8, Edge, detail dialog", true, 8u << 16, true, true, edge, true, kHelpContextIpDetail, true,
+         L"program " + edge + L" " + url + L"19"},
+        {"unreadable version, other PDF program", true, 0, false, true, L"C:\\PDF\\PdfView.exe", true,
+         kHelpContextCallTestPage, true, L"open C:\\Tool\\操作ガイド.pdf"},
+        {"other PDF program on code page 1252: the short name", false, 0, true, false, L"C:\\PDF\\PdfView.exe",
+         true, kHelpContextCallTestPage, true, L"open C:\\Tool\\BB2E~1.PDF"},
+        {"no association", false, 0, true, true, L"", true, kHelpContextSelectPage, false,
+         L"warning Adobe Reader がインストールされていません  " + advice},
+        {"reader 8, the program does not start", true, 8u << 16, true, true, edge, false, kHelpContextSelectPage, false,
+         L"warning インストールされている Adobe Reader には対応していません  \r\nVer.9 以降の Adobe Reader "
+         L"をインストールしてください  " + advice},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReader system;
+        system.hasKey = c.hasKey;
+        system.versionMs = c.versionMs;
+        system.hasVersion = c.hasVersion;
+        system.japaneseCodePage = c.japaneseCodePage;
+        system.pdfProgram = c.program;
+        system.handOffWorks = c.handOffWorks;
+        PdfViewer viewer(system);
+        SetUpAsMainWindow(viewer, system);
+        ASSERT_TRUE(viewer.FNotReady);
+        const int status = viewer.FStatus;
+        system.log.clear();
+        EXPECT_EQ(viewer.AppHelp(c.context), c.handled);
+        std::vector<std::wstring> expected = {c.expected};
+        if (!c.handled && c.program.size())
+            expected.insert(expected.begin(), L"program " + c.program + L" " + url + L"18");
+        EXPECT_EQ(system.log, expected);
+        EXPECT_EQ(viewer.FStatus, status) << "the reader's status stays";
+        EXPECT_EQ(system.connects, 0) << "no DDE without a reader";
+        system.log.clear();
+        viewer.CloseDocument();
+        EXPECT_TRUE(system.log.empty());
+    }
+}
+
+TEST(PdfHelpRequest, WithoutReaderAMissingGuideIsReported)
+{
+    ScriptedReader system;
+    system.hasKey = false;
+    system.pdfProgram = L"C:\\Edge\\msedge.exe";
+    system.guideExists = false;
+    PdfViewer viewer(system);
+    SetUpAsMainWindow(viewer, system);
+    system.log.clear();
+    EXPECT_TRUE(viewer.AppHelp(kHelpContextSelectPage));
+    EXPECT_EQ(system.log, std::vector<std::wstring>{L"error 『トリカモ 接続テストツール操作ガイド』が見つかりません  "});
+}
+
+TEST(PdfHelpHandOff, BrowsersAndFileUrls)
+{
+    struct Program {
+        const wchar_t *path;
+        bool browser;
+    } programs[] = {
+        {L"C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe", true},
+        {L"C:\\Program Files\\Mozilla Firefox\\FIREFOX.EXE", true},
+        {L"C:\\windows\\system32\\winebrowser.exe", true},
+        {L"msedge.exe", true},
+        {L"C:\\Reader\\AcroRd32.exe", false},
+        {L"C:\\msedge.exe\\PdfView.exe", false},
+        {L"C:\\Tools\\msedge.exe.bak", false},
+    };
+    for (const Program &p : programs)
+        EXPECT_EQ(IsBrowserProgram(p.path), p.browser) << std::string(p.path, p.path + wcslen(p.path));
+
+    struct Url {
+        const wchar_t *path;
+        int32_t page;
+        const wchar_t *url;
+    } urls[] = {
+        {L"C:\\Program Files (x86)\\Kovato\\Lintest\\操作ガイド.pdf", 20,
+         L"file:///C:/Program%20Files%20%28x86%29/Kovato/Lintest/"
+         L"%E6%93%8D%E4%BD%9C%E3%82%AC%E3%82%A4%E3%83%89.pdf#page=20"},
+        {L"D:\\a#b%c\\x_y-z~.pdf", 1, L"file:///D:/a%23b%25c/x_y-z~.pdf#page=1"},
+        {L"C:\\\U0001F4D8\\é.pdf", 3, L"file:///C:/%F0%9F%93%98/%C3%A9.pdf#page=3"},
+    };
+    for (const Url &u : urls)
+        EXPECT_EQ(GuideFileUrl(u.path, u.page), u.url);
 }
 
 } // namespace

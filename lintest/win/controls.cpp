@@ -357,6 +357,18 @@ struct ModalState {
     int result = IDCANCEL;
 };
 
+// The system turns F1 into WM_HELP for the focused control, which passes it up to the
+// dialog; the dialog asks its owner with its own context. This is the only road of a
+// key press to a help request (the key itself is not handled besides).
+LRESULT CALLBACK DialogHelpProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (msg == WM_HELP) {
+        SendHelpRequest(wnd);
+        return TRUE;
+    }
+    return DefSubclassProc(wnd, msg, wParam, lParam);
+}
+
 BOOL CALLBACK DisableOthers(HWND wnd, LPARAM param)
 {
     auto *list = reinterpret_cast<std::pair<HWND, std::basic_string<HWND>> *>(param);
@@ -372,6 +384,7 @@ int ShowModal(HWND dialog)
 {
     ModalState state;
     SetPropW(dialog, kModalProp, &state);
+    SetWindowSubclass(dialog, DialogHelpProc, 0, 0);
     std::pair<HWND, std::basic_string<HWND>> disabled{dialog, {}};
     EnumThreadWindows(GetCurrentThreadId(), DisableOthers, reinterpret_cast<LPARAM>(&disabled));
     ShowWindow(dialog, SW_SHOW);
@@ -385,10 +398,6 @@ int ShowModal(HWND dialog)
         }
         if (got == -1)
             break;
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && (msg.hwnd == dialog || IsChild(dialog, msg.hwnd))) {
-            SendHelpRequest(dialog);
-            continue;
-        }
         if (IsDialogMessageW(dialog, &msg))
             continue;
         TranslateMessage(&msg);
@@ -400,6 +409,7 @@ int ShowModal(HWND dialog)
             EnableWindow(wnd, TRUE);
     if (IsWindow(dialog)) {
         RemovePropW(dialog, kModalProp);
+        RemoveWindowSubclass(dialog, DialogHelpProc, 0);
         DestroyWindow(dialog);
     }
     return state.result;

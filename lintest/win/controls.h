@@ -114,7 +114,8 @@ private:
 // Runs a modal loop for a dialog window: its owner and the tool's other windows are
 // disabled while it is up; ends when the dialog is destroyed or EndModal is called.
 // Returns the result given to EndModal (IDCANCEL when the window simply closed).
-// F1 in the dialog sends its owner a help request (SendHelpRequest).
+// F1 in the dialog (the system's WM_HELP, from whichever control has the focus) sends
+// its owner one help request with the dialog's context (SendHelpRequest).
 int ShowModal(HWND dialog);
 void EndModal(HWND dialog, int result);
 

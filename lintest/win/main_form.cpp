@@ -85,11 +85,9 @@ bool TMainForm::PreTranslate(HWND mainForm, MSG &msg)
 {
     if (!mainForm || !IsWindow(mainForm) || (msg.hwnd != mainForm && !IsChild(mainForm, msg.hwnd)))
         return false;
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1) {
-        // Sent, not posted: WM_HELP carries a pointer and the system refuses to post it.
-        SendMessageW(mainForm, WM_HELP, 0, 0);
-        return true;
-    }
+    // F1 is not handled here: the system turns the key into WM_HELP for the focused
+    // control, which reaches this window through its parents; answering the key as
+    // well would make one key press two help requests.
     return IsDialogMessageW(mainForm, &msg) != 0;
 }
 
@@ -130,7 +128,8 @@ LRESULT TMainForm::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
         return reinterpret_cast<LRESULT>(CtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
     case WM_HELP:
         // From a dialog of the tool the request carries the dialog's context; F1 on
-        // this window asks for the page shown.
+        // this window (the system's WM_HELP from the focused control) asks for the
+        // page shown.
         if (GuideViewer)
             GuideViewer->AppHelp(HelpRequestContext(reinterpret_cast<const HELPINFO *>(lParam), State.HelpContext));
         return TRUE;

@@ -48,7 +48,8 @@ int32_t HelpRequestContext(const HELPINFO *info, int32_t ownContext)
     return ownContext;
 }
 
-DWORD ShellOpen(const std::wstring &file, const std::wstring &parameters, const std::wstring &folder, int showState)
+DWORD ShellOpen(const std::wstring &file, const std::wstring &parameters, const std::wstring &folder, int showState,
+                bool noUi)
 {
     std::wstring dir = folder;
     if (dir == L"@") {
@@ -57,7 +58,7 @@ DWORD ShellOpen(const std::wstring &file, const std::wstring &parameters, const 
     }
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | (noUi ? SEE_MASK_FLAG_NO_UI : 0);
     info.lpVerb = L"open";
     info.lpFile = file.c_str();
     info.lpParameters = parameters.c_str();
@@ -80,6 +81,8 @@ TPDFHelp::~TPDFHelp()
 {
     if (FDdeInst)
         DdeUninitialize(FDdeInst);
+    if (DdeInstW)
+        DdeUninitialize(DdeInstW);
 }
 
 void TPDFHelp::SetUp(const std::wstring &toolFolder)
@@ -189,29 +192,97 @@ void TPDFHelp::StartReader(const std::wstring &program, const std::wstring &para
     ShellOpen(program, parameters, L"@", SW_SHOWDEFAULT);
 }
 
-void TPDFHelp::BeginDde(const std::wstring &service, const std::wstring &topic)
+bool TPDFHelp::SurvivesAnsi(const std::wstring &text)
 {
-    if (!FDdeInst)
+    // The round trip catches unmapped characters and best-fit substitutes alike, on
+    // every code page (also UTF-8, where the lost-character flag is not available).
+    const std::string bytes = Ansi(text);
+    if (bytes.empty())
+        return text.empty();
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring back(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &back[0], n);
+    return back == text;
+}
+
+std::wstring TPDFHelp::ShortName(const std::wstring &path)
+{
+    const DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (n == 0)
+        return std::wstring();
+    std::wstring shortName(n, L'\0');
+    const DWORD got = GetShortPathNameW(path.c_str(), &shortName[0], n);
+    if (got == 0 || got >= n)
+        return std::wstring();
+    shortName.resize(got);
+    return shortName;
+}
+
+std::wstring TPDFHelp::AssociatedProgram(const std::wstring &file)
+{
+    // FindExecutable: the shell's own answer, on every Windows since 95.
+    wchar_t program[MAX_PATH + 1] = {};
+    const HINSTANCE found = FindExecutableW(file.c_str(), nullptr, program);
+    if (reinterpret_cast<INT_PTR>(found) <= 32)
+        return std::wstring();
+    return program;
+}
+
+bool TPDFHelp::StartProgram(const std::wstring &program, const std::wstring &parameters)
+{
+    return ShellOpen(program, parameters, L"@", SW_SHOWNORMAL, true) == 0;
+}
+
+bool TPDFHelp::OpenDocument(const std::wstring &file)
+{
+    return ShellOpen(file, std::wstring(), L"@", SW_SHOWNORMAL, true) == 0;
+}
+
+void TPDFHelp::BeginDde(const std::wstring &service, const std::wstring &topic, bool unicode)
+{
+    UnicodeConversation = unicode;
+    if (unicode) {
+        if (!DdeInstW && DdeInitializeW(&DdeInstW, DdeClientCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR)
+            DdeInstW = 0;
+        ActiveInst = DdeInstW;
+        if (!ActiveInst)
+            return;
+        ServiceHandle = DdeCreateStringHandleW(ActiveInst, service.c_str(), CP_WINUNICODE);
+        TopicHandle = DdeCreateStringHandleW(ActiveInst, topic.c_str(), CP_WINUNICODE);
         return;
-    ServiceHandle = DdeCreateStringHandleA(FDdeInst, Ansi(service).c_str(), CP_WINANSI);
-    TopicHandle = DdeCreateStringHandleA(FDdeInst, Ansi(topic).c_str(), CP_WINANSI);
+    }
+    ActiveInst = FDdeInst;
+    if (!ActiveInst)
+        return;
+    ServiceHandle = DdeCreateStringHandleA(ActiveInst, Ansi(service).c_str(), CP_WINANSI);
+    TopicHandle = DdeCreateStringHandleA(ActiveInst, Ansi(topic).c_str(), CP_WINANSI);
 }
 
 bool TPDFHelp::Connect()
 {
-    Conversation = FDdeInst ? DdeConnect(FDdeInst, ServiceHandle, TopicHandle, nullptr) : nullptr;
+    Conversation = ActiveInst ? DdeConnect(ActiveInst, ServiceHandle, TopicHandle, nullptr) : nullptr;
     return Conversation != nullptr;
 }
 
-unsigned TPDFHelp::LastDdeError() { return FDdeInst ? DdeGetLastError(FDdeInst) : DMLERR_INVALIDPARAMETER; }
+unsigned TPDFHelp::LastDdeError() { return ActiveInst ? DdeGetLastError(ActiveInst) : DMLERR_INVALIDPARAMETER; }
 
 bool TPDFHelp::Execute(const std::wstring &command, uint32_t timeoutMs)
 {
-    // The string with its terminating zero, no item, no format.
-    std::string bytes = Ansi(command);
+    // The string with its terminating zero, no item, no format: ANSI bytes, or UTF-16
+    // in a Unicode conversation.
     DWORD result = 0;
-    HDDEDATA done = DdeClientTransaction(reinterpret_cast<LPBYTE>(&bytes[0]), static_cast<DWORD>(bytes.size() + 1),
-                                         Conversation, nullptr, 0, XTYP_EXECUTE, timeoutMs, &result);
+    HDDEDATA done = nullptr;
+    if (UnicodeConversation) {
+        std::wstring text = command;
+        done = DdeClientTransaction(reinterpret_cast<LPBYTE>(&text[0]),
+                                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), Conversation, nullptr, 0,
+                                    XTYP_EXECUTE, timeoutMs, &result);
+    } else {
+        std::string bytes = Ansi(command);
+        done = DdeClientTransaction(reinterpret_cast<LPBYTE>(&bytes[0]), static_cast<DWORD>(bytes.size() + 1),
+                                    Conversation, nullptr, 0, XTYP_EXECUTE, timeoutMs, &result);
+    }
     return done != nullptr;
 }
 
@@ -225,10 +296,11 @@ void TPDFHelp::Disconnect()
 void TPDFHelp::EndDde()
 {
     if (ServiceHandle)
-        DdeFreeStringHandle(FDdeInst, ServiceHandle);
+        DdeFreeStringHandle(ActiveInst, ServiceHandle);
     if (TopicHandle)
-        DdeFreeStringHandle(FDdeInst, TopicHandle);
+        DdeFreeStringHandle(ActiveInst, TopicHandle);
     ServiceHandle = TopicHandle = nullptr;
+    ActiveInst = 0;
 }
 
 uint32_t TPDFHelp::TickCount() { return GetTickCount(); }

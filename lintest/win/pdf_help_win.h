@@ -1,7 +1,8 @@
 // TPDFHelp: the operation guide viewer. Every help request of the tool becomes a page
 // of "操作ガイド.pdf" shown in Adobe Reader, found through the registry, started with
 // the page on its command line when it does not run, and driven through its DDE
-// interface (DocOpen, DocGoTo, DocClose). The decisions live in PdfViewer (portable
+// interface (DocOpen, DocGoTo, DocClose). Without a usable reader the guide goes to
+// the program associated with PDF files. The decisions live in PdfViewer (portable
 // core); this class supplies the system calls. Main thread only.
 #ifndef LINTEST_PDF_HELP_WIN_H
 #define LINTEST_PDF_HELP_WIN_H
@@ -48,7 +49,12 @@ private:
     bool IsReaderRunning() override;
     void StartReader(const std::wstring &program, const std::wstring &parameters,
                      const std::wstring &folder) override;
-    void BeginDde(const std::wstring &service, const std::wstring &topic) override;
+    bool SurvivesAnsi(const std::wstring &text) override;
+    std::wstring ShortName(const std::wstring &path) override;
+    std::wstring AssociatedProgram(const std::wstring &file) override;
+    bool StartProgram(const std::wstring &program, const std::wstring &parameters) override;
+    bool OpenDocument(const std::wstring &file) override;
+    void BeginDde(const std::wstring &service, const std::wstring &topic, bool unicode) override;
     bool Connect() override;
     unsigned LastDdeError() override;
     bool Execute(const std::wstring &command, uint32_t timeoutMs) override;
@@ -62,6 +68,10 @@ private:
     PdfViewer Viewer;
     TApplication &App;
     HWND MainWindow;
+    // The Unicode client instance, made the first time a conversation needs it.
+    DWORD DdeInstW = 0;
+    DWORD ActiveInst = 0; // the instance of the conversation from BeginDde to EndDde
+    bool UnicodeConversation = false;
     HSZ ServiceHandle = nullptr;
     HSZ TopicHandle = nullptr;
     HCONV Conversation = nullptr;
@@ -72,8 +82,10 @@ private:
 int32_t HelpRequestContext(const HELPINFO *info, int32_t ownContext);
 
 // ShellExecuteEx "open" without waiting: 0 when started, else the system's error code.
-// A folder of "@" stands for the file's own folder.
-DWORD ShellOpen(const std::wstring &file, const std::wstring &parameters, const std::wstring &folder, int showState);
+// A folder of "@" stands for the file's own folder. noUi: no dialog of the system (no
+// "open with" question for a file without association).
+DWORD ShellOpen(const std::wstring &file, const std::wstring &parameters, const std::wstring &folder, int showState,
+                bool noUi = false);
 
 } // namespace lintest
 

@@ -106,7 +106,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     std::wstring name;
     gFolder = ModuleFolderAndName(name);
     Record("cmdline", Utf8(GetCommandLineW()));
-    if (lstrcmpiW(name.c_str(), L"rundll32.exe") == 0)
+    // Under any other name: a program that is only handed a file or an address.
+    if (lstrcmpiW(name.c_str(), L"AcroRd32.exe") != 0)
         return 0;
 
     std::string mode = ReadMode();

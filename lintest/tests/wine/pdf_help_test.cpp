@@ -1,9 +1,14 @@
 // The guide viewer against the PDF reader stand-in (tools/readerstandin): the real
 // registry lookup, version resource, process list, shell start and DDE conversation,
-// with the stand-in's record of its command line and of every execute string.
+// with the stand-in's record of its command line and of every execute string; without
+// a reader, the program registered for ".pdf" (the stand-in under another name). Also
+// run in an English prefix (code page 1252), where the guide's Japanese name cannot
+// pass through the reader's ANSI DDE.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlwapi.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +57,92 @@ std::vector<std::string> Tagged(const std::vector<std::string> &lines, const std
             out.push_back(l.substr(tag.size() + 1));
     return out;
 }
+
+// The file name inside the first [DocOpen("...")] of an execute string (ANSI).
+std::string DocOpenName(const std::string &execute)
+{
+    const std::string head = "[DocOpen(\"";
+    if (execute.compare(0, head.size(), head) != 0)
+        return std::string();
+    return execute.substr(head.size(), execute.find('"', head.size()) - head.size());
+}
+
+std::wstring Wide(const std::string &bytes, UINT codePage)
+{
+    const int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], n);
+    return text;
+}
+
+// Whether a name a program got names that file (its long form is the file's).
+bool NamesFile(const std::wstring &name, const std::wstring &file)
+{
+    wchar_t longName[MAX_PATH] = {}, fileLong[MAX_PATH] = {};
+    if (GetLongPathNameW(name.c_str(), longName, MAX_PATH) == 0)
+        return false;
+    GetLongPathNameW(file.c_str(), fileLong, MAX_PATH);
+    return lstrcmpiW(longName, fileLong) == 0;
+}
+bool NamesFile(const std::string &ansiName, const std::wstring &file) { return NamesFile(Wide(ansiName, CP_ACP), file); }
+
+// The ".pdf" association of the prefix, set aside for a test and put back after it:
+// none at first; Associate registers a program of the test's own.
+class PdfAssociation {
+public:
+    PdfAssociation()
+    {
+        HKEY pdf = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L".pdf", 0, KEY_READ, &pdf) == ERROR_SUCCESS) {
+            HKEY backup = nullptr;
+            RegCreateKeyExW(HKEY_CURRENT_USER, kBackup, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup, nullptr);
+            saved_ = backup && SHCopyKeyW(pdf, nullptr, backup, 0) == ERROR_SUCCESS;
+            if (backup)
+                RegCloseKey(backup);
+            RegCloseKey(pdf);
+            SHDeleteKeyW(HKEY_CLASSES_ROOT, L".pdf");
+        }
+    }
+    ~PdfAssociation()
+    {
+        SHDeleteKeyW(HKEY_CLASSES_ROOT, L".pdf");
+        SHDeleteKeyW(HKEY_CLASSES_ROOT, kProgId);
+        if (saved_) {
+            HKEY backup = nullptr, pdf = nullptr;
+            RegOpenKeyExW(HKEY_CURRENT_USER, kBackup, 0, KEY_READ, &backup);
+            RegCreateKeyExW(HKEY_CLASSES_ROOT, L".pdf", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &pdf, nullptr);
+            if (backup && pdf)
+                SHCopyKeyW(backup, nullptr, pdf, 0);
+            if (pdf)
+                RegCloseKey(pdf);
+            if (backup)
+                RegCloseKey(backup);
+        }
+        SHDeleteKeyW(HKEY_CURRENT_USER, kBackup);
+    }
+    // ".pdf" opens with: "program" "%1".
+    bool Associate(const std::wstring &program)
+    {
+        const std::wstring command = L"\"" + program + L"\" \"%1\"";
+        return SetDefault(L".pdf", kProgId) && SetDefault(std::wstring(kProgId) + L"\\shell\\open\\command", command);
+    }
+
+private:
+    static bool SetDefault(const std::wstring &key, const std::wstring &value)
+    {
+        HKEY k = nullptr;
+        if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) !=
+            ERROR_SUCCESS)
+            return false;
+        const bool ok = RegSetValueExW(k, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(value.c_str()),
+                                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+        RegCloseKey(k);
+        return ok;
+    }
+    static constexpr const wchar_t *kBackup = L"Software\\LintestTests\\PdfAssociation";
+    static constexpr const wchar_t *kProgId = L"LintestTests.PdfFile";
+    bool saved_ = false;
+};
 
 class PdfHelpTest : public ::testing::Test {
 protected:
@@ -116,6 +207,7 @@ protected:
     }
 
     HWND main_ = nullptr;
+    PdfAssociation association_; // none unless a test registers one
     wt::ScratchFolder tool_;
     std::unique_ptr<wt::ScratchFolder> reader_ = std::make_unique<wt::ScratchFolder>();
     std::wstring guide_;
@@ -146,29 +238,40 @@ TEST_F(PdfHelpTest, ReaderIsStartedAtThePageThenDrivenAndTheGuideClosedAtTheEnd)
         std::vector<std::string> log = Log();
         std::vector<std::string> cmdline = Tagged(log, "cmdline");
         ASSERT_EQ(cmdline.size(), 1u);
-        const std::string params = Utf8(L" /a \"page=19\" \"" + guide_ + L"\"");
-        ASSERT_GE(cmdline[0].size(), params.size());
-        EXPECT_EQ(cmdline[0].substr(cmdline[0].size() - params.size()), params) << cmdline[0];
         EXPECT_NE(cmdline[0].find("AcroRd32.exe"), std::string::npos);
         EXPECT_EQ(Tagged(log, "serving"), std::vector<std::string>{c.service});
+        // The name the reader got names the guide in this prefix's ANSI code page: the
+        // full name on code page 932, the short 8.3 name where the code page cannot
+        // carry it.
+        const std::string name = DocOpenName(Tagged(log, "execute")[0]);
+        EXPECT_TRUE(NamesFile(name, guide_)) << name;
+        if (GetACP() == 932) {
+            EXPECT_EQ(name, Ansi(guide_));
+        }
         EXPECT_EQ(Tagged(log, "execute"),
-                  std::vector<std::string>{Ansi(L"[DocOpen(\"" + guide_ + L"\")][DocGoTo(\"" + guide_ + L"\", 18)]")});
+                  std::vector<std::string>{"[DocOpen(\"" + name + "\")][DocGoTo(\"" + name + "\", 18)]"});
+        // The command line is recorded in UTF-8; the short name is ASCII.
+        const std::string params =
+            GetACP() == 932 ? Utf8(L" /a \"page=19\" \"" + guide_ + L"\"") : " /a \"page=19\" \"" + name + "\"";
+        EXPECT_EQ(cmdline[0].substr(cmdline[0].size() - std::min(cmdline[0].size(), params.size())), params)
+            << cmdline[0];
 
         // The Help menu (999) with the reader running: no second start, page 0.
         EXPECT_TRUE(help.AppHelp(999));
         ASSERT_TRUE(WaitForExecutes(2));
         log = Log();
         EXPECT_EQ(Tagged(log, "cmdline").size(), 1u);
-        EXPECT_EQ(Tagged(log, "execute")[1], Ansi(L"[DocOpen(\"" + guide_ + L"\")][DocGoTo(\"" + guide_ + L"\", 0)]"));
+        EXPECT_EQ(Tagged(log, "execute")[1], "[DocOpen(\"" + name + "\")][DocGoTo(\"" + name + "\", 0)]");
 
         help.CloseDocument();
         ASSERT_TRUE(WaitForExecutes(3));
-        EXPECT_EQ(Tagged(Log(), "execute")[2], Ansi(L"[DocClose(\"" + guide_ + L"\")]"));
+        EXPECT_EQ(Tagged(Log(), "execute")[2], "[DocClose(\"" + name + "\")]");
         StopReader();
     }
 }
 
-TEST_F(PdfHelpTest, NoUsableReaderWarnsWithItsReasonAndStartsNothing)
+// No usable reader and no program for PDF files either: the warning with its reason.
+TEST_F(PdfHelpTest, NoUsableReaderNorPdfProgramWarnsWithItsReasonAndStartsNothing)
 {
     const std::wstring advice =
         L"\r\n\r\nスタートメニューから『トリカモ 接続テストツール』を開き  \r\n「操作ガイドの使用について」をご確認ください  ";
@@ -209,6 +312,60 @@ TEST_F(PdfHelpTest, NoUsableReaderWarnsWithItsReasonAndStartsNothing)
     TPDFHelp help(*app_, main_);
     help.SetUp(tool_.Path());
     EXPECT_EQ(help.State().FStatus, 101);
+}
+
+// No usable reader (missing or too old): the guide goes to the program registered
+// for ".pdf", a browser with the page in the file URL, another program with the file;
+// no warning.
+TEST_F(PdfHelpTest, NoUsableReaderHandsTheGuideToThePdfProgram)
+{
+    const std::string encodedName = "%E6%93%8D%E4%BD%9C%E3%82%AC%E3%82%A4%E3%83%89.pdf";
+    struct Case {
+        const char *name;
+        const wchar_t *major; // nullptr: no reader
+        const wchar_t *program;
+        int context;
+        const char *page; // for a browser: the page in the address
+    } cases[] = {
+        {"no reader, a browser", nullptr, L"msedge.exe", 16, "#page=18"},
+        {"no reader, a browser, the Help menu", nullptr, L"msedge.exe", 999, "#page=1"},
+        {"reader 8, another PDF program", L"8", L"PdfView.exe", 17, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reader_ = std::make_unique<wt::ScratchFolder>();
+        if (c.major)
+            InstallReader(c.major);
+        else
+            RegDeleteKeyW(HKEY_LOCAL_MACHINE, lintest::kReaderAppPathsKey);
+        ASSERT_TRUE(reader_->Copy(wt::ExeFolder() + L"reader11\\AcroRd32.exe", c.program));
+        ASSERT_TRUE(association_.Associate(reader_->Path() + c.program));
+        TPDFHelp help(*app_, main_);
+        help.SetUp(tool_.Path());
+        ASSERT_TRUE(help.State().FNotReady);
+
+        wt::BoxWatcher watcher(GetCurrentThreadId(), IDOK, 10000);
+        EXPECT_TRUE(help.AppHelp(c.context));
+        ASSERT_TRUE(wt::PumpUntil([this] { return !Tagged(Log(), "cmdline").empty(); }, 10000));
+        watcher.Stop();
+        EXPECT_FALSE(watcher.found) << Utf8(watcher.text);
+        const std::vector<std::string> cmdline = Tagged(Log(), "cmdline");
+        ASSERT_EQ(cmdline.size(), 1u);
+        EXPECT_NE(cmdline[0].find(Utf8(c.program)), std::string::npos) << cmdline[0];
+        if (c.page) {
+            const std::string tail = encodedName + c.page;
+            EXPECT_NE(cmdline[0].find(" file:///C:/"), std::string::npos) << cmdline[0];
+            EXPECT_EQ(cmdline[0].substr(cmdline[0].size() - std::min(cmdline[0].size(), tail.size())), tail);
+        } else {
+            // "program" "file": the file as its last, quoted argument.
+            ASSERT_GE(cmdline[0].size(), 2u);
+            const std::size_t open = cmdline[0].rfind('"', cmdline[0].size() - 2);
+            ASSERT_NE(open, std::string::npos);
+            const std::string file = cmdline[0].substr(open + 1, cmdline[0].size() - open - 2);
+            EXPECT_TRUE(NamesFile(Wide(file, CP_UTF8), guide_)) << cmdline[0];
+        }
+        EXPECT_TRUE(Tagged(Log(), "serving").empty()) << "no reader is driven";
+    }
 }
 
 TEST_F(PdfHelpTest, MissingGuideIsReportedOnEveryRequest)
@@ -270,66 +427,88 @@ TEST_F(PdfHelpTest, RefusedCommandEndsWith303AndTheDdeError)
     EXPECT_EQ(help.State().FErrorText, L"PDFファイルの呼び出しができませんでした  \r\nRC = 303 / " +
                                            std::to_wstring(DMLERR_NOTPROCESSED) + L"  ");
     ASSERT_TRUE(WaitForExecutes(1, "refused"));
-    EXPECT_EQ(Tagged(Log(), "refused")[0],
-              Ansi(L"[DocOpen(\"" + guide_ + L"\")][DocGoTo(\"" + guide_ + L"\", 17)]"));
+    const std::string name = DocOpenName(Tagged(Log(), "refused")[0]);
+    EXPECT_TRUE(NamesFile(name, guide_)) << name;
+    EXPECT_EQ(Tagged(Log(), "refused")[0], "[DocOpen(\"" + name + "\")][DocGoTo(\"" + name + "\", 17)]");
     // The viewer stays ready: the next request runs the road again.
     EXPECT_FALSE(help.State().FNotReady);
 }
 
-// The real tool with the reader stand-in: F1 on the first page, the Help menu, F1 in
-// the version dialog, and the guide closed when the tool ends.
-TEST_F(PdfHelpTest, TheToolsWindowsOpenTheirPagesAndCloseTheGuideAtTheEnd)
+// The real tool with the reader stand-in, F1 pressed as a person does (SendInput):
+// on the first page, the Help menu, F1 in the version dialog, and the guide closed
+// when the tool ends. Each step is one request: the system turns the F1 key into
+// WM_HELP by itself, and a second request from the same key press would reach the
+// reader before the next step's (it is queued earlier), so the order of the reader's
+// log shows it.
+TEST_F(PdfHelpTest, TheToolsWindowsOpenTheirPagesOnceAndCloseTheGuideAtTheEnd)
 {
-    InstallReader(L"11");
-    wt::ScratchFolder tool;
-    for (const wchar_t *file : {L"Lintest.exe", L"Telport3.dll", L"Telport3ip.dll", L"Telport3ip", L"操作ガイド.pdf"})
-        ASSERT_TRUE(tool.Copy(wt::ExeFolder() + file, file)) << Utf8(file);
-    const std::wstring guide = tool.Path() + L"操作ガイド.pdf";
-    auto goTo = [&guide](int page) {
-        return Ansi(L"[DocOpen(\"" + guide + L"\")][DocGoTo(\"" + guide + L"\", " + std::to_wstring(page) + L")]");
-    };
-    wt::ChildProcess lintest(tool.Path() + L"Lintest.exe", tool.Path());
-    ASSERT_TRUE(lintest.Started());
-    HWND main = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"TMainForm"); }, 20000);
-    ASSERT_NE(main, nullptr);
-    wt::PumpUntil([] { return false; }, 1500); // the start-up work binds the libraries
+    struct Case {
+        const char *mode; // the stand-in's behaviour
+        const char *tag;  // how it records an execute
+    } cases[] = {{"serve", "execute"}, {"refuse", "refused"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        reader_ = std::make_unique<wt::ScratchFolder>();
+        InstallReader(L"11", c.mode);
+        wt::ScratchFolder tool;
+        for (const wchar_t *file :
+             {L"Lintest.exe", L"Telport3.dll", L"Telport3ip.dll", L"Telport3ip", L"操作ガイド.pdf"})
+            ASSERT_TRUE(tool.Copy(wt::ExeFolder() + file, file)) << Utf8(file);
+        const std::wstring guide = tool.Path() + L"操作ガイド.pdf";
+        std::string name; // the guide's name as the reader gets it, taken from the first command
+        auto goTo = [&name](int page) {
+            return "[DocOpen(\"" + name + "\")][DocGoTo(\"" + name + "\", " + std::to_string(page) + ")]";
+        };
+        wt::ChildProcess lintest(tool.Path() + L"Lintest.exe", tool.Path());
+        ASSERT_TRUE(lintest.Started());
+        HWND main = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"TMainForm"); }, 20000);
+        ASSERT_NE(main, nullptr);
+        wt::PumpUntil([] { return false; }, 1500); // the start-up work binds the libraries
 
-    // F1 on the device selection page: the reader starts at page 18, DDE page 17.
-    PostMessageW(main, WM_KEYDOWN, VK_F1, 0);
-    ASSERT_TRUE(WaitForExecutes(1, "execute", 15000)) << "log: " << wt::ReadBytes(reader_->Path() + L"standin.log");
-    std::vector<std::string> cmdline = Tagged(Log(), "cmdline");
-    ASSERT_EQ(cmdline.size(), 1u);
-    EXPECT_NE(cmdline[0].find(Utf8(L" /a \"page=18\" \"" + guide + L"\"")), std::string::npos) << cmdline[0];
-    EXPECT_EQ(Tagged(Log(), "execute")[0], goTo(17));
+        // F1 on the device selection page: the reader starts at page 18, DDE page 17.
+        ASSERT_TRUE(wt::PressKey(main, VK_F1));
+        ASSERT_TRUE(WaitForExecutes(1, c.tag, 15000)) << "log: " << wt::ReadBytes(reader_->Path() + L"standin.log");
+        name = DocOpenName(Tagged(Log(), c.tag)[0]);
+        EXPECT_TRUE(NamesFile(name, guide)) << name;
+        std::vector<std::string> cmdline = Tagged(Log(), "cmdline");
+        ASSERT_EQ(cmdline.size(), 1u);
+        const std::string cmdName = GetACP() == 932 ? Utf8(guide) : name; // the log holds UTF-8
+        EXPECT_NE(cmdline[0].find(" /a \"page=18\" \"" + cmdName + "\""), std::string::npos) << cmdline[0];
 
-    // The Help menu: the first page.
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(lintest::idmmiGuide, 0), 0);
-    ASSERT_TRUE(WaitForExecutes(2));
-    EXPECT_EQ(Tagged(Log(), "execute")[1], goTo(0));
+        // The Help menu: the first page, right after the one request of the key.
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(lintest::idmmiGuide, 0), 0);
+        ASSERT_TRUE(WaitForExecutes(2, c.tag));
+        EXPECT_EQ(Tagged(Log(), c.tag), (std::vector<std::string>{goTo(17), goTo(0)}));
 
-    // F1 in the version dialog: the first page too; Escape closes the dialog.
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(lintest::idmmiVersion, 0), 0);
-    HWND dialog = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"TVersionInfo"); }, 15000);
-    ASSERT_NE(dialog, nullptr);
-    PostMessageW(GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_F1, 0);
-    ASSERT_TRUE(WaitForExecutes(3));
-    EXPECT_EQ(Tagged(Log(), "execute")[2], goTo(0));
-    PostMessageW(GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_TRUE(wt::PumpUntil([dialog] { return !IsWindow(dialog); }, 5000));
-    EXPECT_EQ(Tagged(Log(), "cmdline").size(), 1u) << "the running reader is not started again";
+        // F1 in the version dialog: the first page too; Escape closes the dialog.
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(lintest::idmmiVersion, 0), 0);
+        HWND dialog = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"TVersionInfo"); }, 15000);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(wt::PressKey(dialog, VK_F1));
+        ASSERT_TRUE(WaitForExecutes(3, c.tag));
+        EXPECT_EQ(Tagged(Log(), c.tag)[2], goTo(0));
+        ASSERT_TRUE(wt::PressKey(dialog, VK_ESCAPE));
+        EXPECT_TRUE(wt::PumpUntil([dialog] { return !IsWindow(dialog); }, 5000));
+        EXPECT_EQ(Tagged(Log(), "cmdline").size(), 1u) << "the running reader is not started again";
 
-    // Closing the tool: the question answered with yes, then DocClose.
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    HWND box = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"#32770"); }, 10000);
-    ASSERT_NE(box, nullptr);
-    PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
-    ASSERT_TRUE(WaitForExecutes(4));
-    EXPECT_EQ(Tagged(Log(), "execute")[3], Ansi(L"[DocClose(\"" + guide + L"\")]"));
-    EXPECT_EQ(lintest.WaitExit(10000), 0u);
+        // Closing the tool: the question answered with yes, then DocClose.
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        HWND box = wt::WaitForWindow([&] { return wt::FindProcessWindow(lintest.Pid(), L"#32770"); }, 10000);
+        ASSERT_NE(box, nullptr);
+        const std::wstring question = wt::MessageBoxText(box);
+        PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+        ASSERT_TRUE(WaitForExecutes(4, c.tag)) << "box: " << Utf8(question);
+        EXPECT_EQ(Tagged(Log(), c.tag),
+                  (std::vector<std::string>{goTo(17), goTo(0), goTo(0), "[DocClose(\"" + name + "\")]"}));
+        EXPECT_EQ(lintest.WaitExit(10000), 0u);
+        StopReader();
+    }
 }
 
-// F1 in the detail settings dialog asks its owner (the main window) for the help
-// context 17, which the viewer turns into DDE page 18 and command-line page 19.
+// F1 pressed in the detail settings dialog asks its owner (the main window) once for
+// the help context 17, which the viewer turns into DDE page 18 and command-line page
+// 19. The Escape after it comes later in the input, so a second request of the same
+// key press would be recorded before the dialog closes.
 std::vector<DWORD> gDetailHelp;
 LRESULT CALLBACK DetailOwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -360,10 +539,10 @@ TEST_F(PdfHelpTest, F1InTheDetailDialogAsksForItsContext)
                 wt::WaitForWindow([tid] { return wt::FindThreadWindow(tid, lintest::kSetIPPBXDetailClass); }, 15000);
             if (!dialog)
                 return 0;
-            PostMessageW(GetDlgItem(dialog, lintest::idedtHost), WM_KEYDOWN, VK_F1, 0);
-            Sleep(500);
-            PostMessageW(GetDlgItem(dialog, lintest::idedtHost), WM_KEYDOWN, VK_ESCAPE, 0);
-            Sleep(500);
+            wt::PressKey(dialog, VK_F1);
+            wt::PressKey(dialog, VK_ESCAPE);
+            for (int i = 0; i < 100 && IsWindow(dialog); ++i)
+                Sleep(50);
             if (IsWindow(dialog))
                 PostMessageW(dialog, WM_CLOSE, 0, 0);
             return 0;

@@ -95,7 +95,7 @@ struct DialogReader {
             }
         }
         if (self->pressF1) {
-            PostMessageW(ok, WM_KEYDOWN, VK_F1, 0);
+            wt::PressKey(ok, VK_F1); // a real key press: the system's own help request
             Sleep(300);
         }
         PostMessageW(ok, WM_KEYDOWN, self->closeKey, 0);

@@ -305,6 +305,26 @@ std::string ReadBytes(const std::wstring &path)
     return bytes;
 }
 
+bool PressKey(HWND window, WORD vk)
+{
+    HWND top = GetAncestor(window, GA_ROOT);
+    const DWORD start = GetTickCount();
+    while (GetForegroundWindow() != top) {
+        if (GetTickCount() - start > 5000)
+            return false;
+        SetForegroundWindow(top);
+        Sleep(20);
+    }
+    INPUT keys[2] = {};
+    for (INPUT &key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = vk;
+        key.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, keys, sizeof(INPUT)) == 2;
+}
+
 bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs)
 {
     const DWORD start = GetTickCount();

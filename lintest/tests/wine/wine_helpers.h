@@ -86,6 +86,12 @@ bool WriteBytes(const std::wstring &path, const std::string &bytes);
 bool SaveScreenImage(const RECT &rect, const std::wstring &file);
 std::string ReadBytes(const std::wstring &path);
 
+// A key press as a person makes it: the window's top-level window is brought to the
+// foreground (bounded wait), then the key goes down and up through SendInput, so the
+// system treats it as keyboard input (for F1 it also makes its help request). False
+// when the window could not be brought forward or the input was refused.
+bool PressKey(HWND window, WORD vk);
+
 // Pumps this thread's messages until done() or timeoutMs.
 bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs);
 

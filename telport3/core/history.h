@@ -19,13 +19,6 @@ struct LocalDate {
     int day;   // 1..31
 };
 
-// Where today's date comes from; tests pass a fixed one.
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual LocalDate Today() const = 0;
-};
-
 // The ND and NDA adapters store month and day only. A call belongs to the current
 // local year, unless its month and day lie after today: then it was received last
 // year (a call of 31 December read on 2 January). month/day outside the calendar

@@ -4,6 +4,9 @@
 
 namespace tp {
 
+// The USB families' number text fits a record's number field as it is.
+static_assert(kHistoryNumberMax == kUsbNumberMax, "one limit for the number text");
+
 namespace {
 
 // Days of each month in a leap year: a stored 29 February is a valid date.
@@ -21,11 +24,11 @@ bool TwoDigits(const char *p, int &value)
     return true;
 }
 
-// A packed BCD byte as two characters, high nibble first; nibble v becomes 0x30 + v.
+// A packed BCD byte as two characters, high nibble first.
 void BcdChars(uint8_t byte, char *out)
 {
-    out[0] = static_cast<char>(0x30 + (byte >> 4));
-    out[1] = static_cast<char>(0x30 + (byte & 0x0F));
+    out[0] = BcdChar(static_cast<uint8_t>(byte >> 4));
+    out[1] = BcdChar(static_cast<uint8_t>(byte & 0x0F));
 }
 
 // Length of a text that ends at its zero or after max bytes.
@@ -41,24 +44,6 @@ bool StartsWith(const char *text, size_t length, const char *prefix)
 {
     const size_t n = std::strlen(prefix);
     return length >= n && std::memcmp(text, prefix, n) == 0;
-}
-
-// The reason letter a stored-call kind stands for; 0 for the number kind and for kinds
-// that carry nothing.
-char ReasonLetter(uint8_t kind)
-{
-    switch (kind) {
-    case 1:
-        return 'P';
-    case 3:
-        return 'C';
-    case 0:
-    case 2:
-    case 0xFE:
-        return 'O';
-    default:
-        return 0;
-    }
 }
 
 } // namespace
@@ -241,25 +226,10 @@ int32_t UsbPagesToRead(int32_t count)
 
 EntryOutcome UsbEntryToRecord(const uint8_t *entry, THistoryRecord &out)
 {
-    const uint8_t kind = entry[0];
-    if (kind == kKindNoCall)
+    if (entry[0] == kKindNoCall)
         return EntryOutcome::End;
-    char text[kHistoryNumberMax + 1] = {};
-    size_t length = 0;
-    if (kind == kKindNumber) {
-        size_t digits = entry[1];
-        if (digits > 56) // 28 bytes of two digits each
-            digits = 56;
-        if (digits > kHistoryNumberMax)
-            digits = kHistoryNumberMax;
-        for (size_t k = 0; k < digits; ++k) {
-            const uint8_t byte = entry[2 + k / 2];
-            const uint8_t nibble = (k % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
-            text[length++] = static_cast<char>(0x30 + nibble);
-        }
-    } else if (const char letter = ReasonLetter(kind)) {
-        text[length++] = letter;
-    }
+    UsbNumberText text;
+    const size_t length = UsbCallRecordNumber(entry, text);
     if (length == 0)
         return EntryOutcome::Skip;
 
@@ -298,20 +268,12 @@ bool AddUsbPage(const uint8_t *page, HistoryList &list)
 
 EntryOutcome TaEntryToRecord(const uint8_t *entry, THistoryRecord &out)
 {
-    if (entry[1] != 1)
+    if (entry[kTaCallFlagOffset] != 1)
         return EntryOutcome::Skip;
-    const uint8_t kind = entry[2];
-    if (kind == kKindNoCall)
+    if (entry[kTaKindOffset] == kKindNoCall)
         return EntryOutcome::End;
-    char text[kHistoryNumberMax + 1] = {};
-    size_t length = 0;
-    if (kind == kKindNumber) {
-        const char *number = reinterpret_cast<const char *>(entry + 4);
-        length = BoundedLength(number, kHistoryNumberMax);
-        std::memcpy(text, number, length);
-    } else if (const char letter = ReasonLetter(kind)) {
-        text[length++] = letter;
-    }
+    UsbNumberText text;
+    const size_t length = TaCallRecordNumber(entry, text);
     if (length == 0)
         return EntryOutcome::Skip;
 

@@ -19,13 +19,6 @@ struct LocalDate {
     int day;   // 1..31
 };
 
-// Where today's date comes from; tests pass a fixed one.
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual LocalDate Today() const = 0;
-};
-
 // The ND and NDA adapters store month and day only. A call belongs to the current
 // local year, unless its month and day lie after today: then it was received last
 // year (a call of 31 December read on 2 January). month/day outside the calendar
@@ -98,11 +91,20 @@ constexpr size_t kNdaEntryCount = 10;
 // The record text of one entry: "O", "C" or "P" for the three reasons, the text itself
 // when it has 9 or more characters, else nothing (returns 0). Writes at most 15
 // characters and a zero.
+//   "0312345678" 00 .. | "12" . "24" . "23" . "10" .  ->  "0312345678"
+//   "ﾋﾂｳﾁ" 00 ..                                       ->  "P"
+//   "1234567" 00 ..                                    ->  ""   (fewer than 9)
 size_t NdaEntryText(const TNdaHistoryEntry &entry, char (&text)[kHistoryNumberMax + 1]);
 
 // Converts entries 0..min(count, entryCount)-1 into consecutive records of out (which
 // holds at least count records, zero-filled); entries without text are skipped.
 // Returns the number of records written.
+//   count 3, read on 15 January 2026:
+//     "0312345678" 00 .. | "12" . "24" . "23" . "10" .
+//     "1234567" 00 ..    | "01" . "05" . "08" . "00" .
+//     "ｺｳｼｭｳﾃﾞﾝﾜ" 00 ..  | "01" . "10" . "09" . "05" .
+//   ->  2 records: "0312345678" "2025" "12" "24" "23" "10" "00",
+//                  "C" "2026" "01" "10" "09" "05" "00"
 size_t ConvertNdaEntries(const TNdaHistoryEntry *entries, size_t entryCount, int32_t count,
                          const LocalDate &today, THistoryRecord *out);
 
@@ -128,7 +130,7 @@ private:
 
 enum class EntryOutcome { Record, Skip, End };
 
-constexpr size_t kUsbEntrySize = 39;
+constexpr size_t kUsbEntrySize = kUsbCallRecordSize; // 39
 constexpr size_t kUsbPageEntries = 10;
 constexpr size_t kUsbPageSize = kUsbEntrySize * kUsbPageEntries; // 390
 
@@ -136,27 +138,37 @@ constexpr size_t kUsbPageSize = kUsbEntrySize * kUsbPageEntries; // 390
 // are 0..15), none for a count below 10.
 int32_t UsbPagesToRead(int32_t count);
 
-// One 39-byte stored-call entry of the USB family into a record.
+// One 39-byte stored-call entry of the USB family (a TUsbCallRecord) into a record:
+// the number text of UsbCallRecordNumber, the date at 30, 31, 32 and the time at 34,
+// 35, 36 (BCD; years 98 and 99 are 19xx, the others 20xx).
 //   FF 0A 03 12 34 56 78 .. | 26 01 23 .. 10 45 30  ->  "0312345678", "2026" "01" "23",
 //   "10" "45" "30"
-// Kinds: 0xFF digits (packed BCD, byte 1 = count), 1 "P", 3 "C", 0/2/0xFE "O",
-// 0x4E End, others Skip (so do digit entries with no digits).
+//   01 .. | 99 12 31 .. 23 59 58                      ->  "P", "1999" "12" "31", "23" "59" "58"
+//   4E ..                                             ->  End
+//   07 ..   or   FF 00 ..                             ->  Skip (no text)
 EntryOutcome UsbEntryToRecord(const uint8_t *entry, THistoryRecord &out);
 
 // Adds a 390-byte page's entries to list. False when an entry of kind 0x4E ended the
 // list (the rest of the read is not wanted).
+//   [FF 02 12 ..] [07 ..] [01 ..] [4E ..] [FF 02 34 ..] ..  ->  "12", "P" added; false
 bool AddUsbPage(const uint8_t *page, HistoryList &list);
 
-constexpr size_t kTaEntrySize = 66;
+constexpr size_t kTaEntrySize = kTaCallRecordSize; // 66
 constexpr size_t kTaEntryCount = 100;
 constexpr size_t kTaBufferSize = kTaEntrySize * kTaEntryCount; // 6600
 
-// One 66-byte ITMUX stored-call entry into a record: byte 1 must be 1, kind at 2,
-// number at 4 (15 characters or up to a zero), century, year, month, day at 57, 56,
+// One 66-byte ITMUX stored-call entry (a TTaCallRecord) into a record: byte 1 must be
+// 1, then the number text of TaCallRecordNumber, century, year, month, day at 57, 56,
 // 58, 59 and hour, minute, second at 61, 62, 63 (BCD).
+//   00 01 FF 00 "0312345678" 00 .. | 56: 26 20 03 14 .. 09 26 53  ->  "0312345678",
+//   "2026" "03" "14", "09" "26" "53"
+//   00 01 4E ..                                                    ->  End
+//   00 00 FF 00 "0312345678" 00 ..   or   00 02 4E ..              ->  Skip (not a call)
 EntryOutcome TaEntryToRecord(const uint8_t *entry, THistoryRecord &out);
 
 // Walks the 100 entries of the read buffer into list, up to the first of kind 0x4E.
+//   [00 01 01 ..] [00 00 FF ..] [00 01 FF 00 "0312" 00 ..] [00 01 4E ..] [00 01 03 ..]
+//   ->  "P", "0312" added (nothing after the entry of kind 0x4E)
 void AddTaBuffer(const uint8_t *buffer, HistoryList &list);
 
 } // namespace tp

@@ -82,6 +82,72 @@ TEST(UsbRecordText, KindTwoScanStopsAtTheEndOfWhatMayBeRead)
     EXPECT_EQ(tp::UsbRecordText(record.data(), 38, out), 0u) << "too short to be a record";
 }
 
+// The decoder both the poll and the stored calls use: the kind alone decides, so kinds
+// 0 and 2 give "O" here whatever follows them.
+TEST(UsbCallRecordNumber, KindsAndDigits)
+{
+    struct Case { const char *why; Bytes record; const char *text; };
+    const Case cases[] = {
+        {"ten digits", {0xFF, 10, 0x03, 0x12, 0x34, 0x56, 0x78}, "0312345678"},
+        {"nibble A", {0xFF, 2, 0x1A}, "1:"},
+        {"count 0xFF keeps the first 15", {0xFF, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x90, 0x12, 0x34, 0x56},
+         "123456789012345"},
+        {"no digits", {0xFF, 0}, ""},
+        {"withheld", {0x01}, "P"},
+        {"public phone", {0x03}, "C"},
+        {"kind 0, zero after it", {0x00}, "O"},
+        {"kind 2, only blanks after it", {0x02, 0x20, 0x20}, "O"},
+        {"kind 0xFE", {0xFE}, "O"},
+        {"no call", {0x4E, 10, 0x03}, ""},
+        {"other kind", {0x07, 10, 0x03}, ""},
+    };
+    for (const Case &c : cases) {
+        for (uint8_t fill : {0x00, 0xFF}) {
+            SCOPED_TRACE(std::string(c.why) + " fill " + std::to_string(fill));
+            // An exact-size heap block: the decoder reads nothing past the record.
+            Bytes record(tp::kUsbCallRecordSize, fill);
+            std::memcpy(record.data(), c.record.data(), c.record.size());
+            tp::UsbNumberText out;
+            std::memset(out, 0x7F, sizeof out);
+            const size_t n = tp::UsbCallRecordNumber(record.data(), out);
+            EXPECT_EQ(std::string(out, n), c.text);
+            EXPECT_EQ(n, std::strlen(out));
+        }
+    }
+}
+
+TEST(TaCallRecordNumber, KindsAndTheFifteenCharacterNumber)
+{
+    struct Case { const char *why; uint8_t kind; std::string number; const char *text; };
+    const Case cases[] = {
+        {"number", 0xFF, std::string("0312345678") + '\0', "0312345678"},
+        {"fifteen characters, no terminator", 0xFF, "012345678901234", "012345678901234"},
+        {"empty number", 0xFF, std::string(1, '\0'), ""},
+        {"withheld", 0x01, "0312", "P"},
+        {"public phone", 0x03, "", "C"},
+        {"kind 0", 0x00, "", "O"},
+        {"kind 2", 0x02, "", "O"},
+        {"kind 0xFE", 0xFE, "0312", "O"},
+        {"no call", 0x4E, "0312", ""},
+        {"other kind", 0x07, "0312", ""},
+    };
+    for (const Case &c : cases) {
+        for (uint8_t fill : {0x00, 0x39}) {
+            SCOPED_TRACE(std::string(c.why) + " fill " + std::to_string(fill));
+            Bytes record(tp::kTaCallRecordSize, fill);
+            record[1] = 1;
+            record[2] = c.kind;
+            record[3] = 0;
+            std::memcpy(record.data() + 4, c.number.data(), c.number.size());
+            tp::UsbNumberText out;
+            std::memset(out, 0x7F, sizeof out);
+            const size_t n = tp::TaCallRecordNumber(record.data(), out);
+            EXPECT_EQ(std::string(out, n), c.text);
+            EXPECT_EQ(n, std::strlen(out));
+        }
+    }
+}
+
 TEST(UsbStatusIsNewCall, ChangedBytesAndTheCallFlag)
 {
     const Bytes base = StatusBlock(1, {0xFF, 10, 0x03, 0x12, 0x34, 0x56, 0x78});

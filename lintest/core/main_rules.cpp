@@ -148,9 +148,9 @@ PortCheck CheckAnalogPort(int usbFlag, int portIndex, int startPortIndex)
     return portIndex == startPortIndex ? PortCheck::Accept : PortCheck::TestOpen;
 }
 
-bool DetailMissing(bool detailButtonEnabled, bool detailDone, int32_t detailDevice, int32_t opticalCode)
+bool DetailMissing(bool detailNeeded, bool detailDone, int32_t detailDevice, int32_t opticalCode)
 {
-    return detailButtonEnabled && !(detailDone && detailDevice == opticalCode);
+    return detailNeeded && !(detailDone && detailDevice == opticalCode);
 }
 
 OpenCall ChooseOpenCall(bool newFunc, const std::string &storedDLL)

@@ -95,8 +95,9 @@ enum class PortCheck {
 };
 PortCheck CheckAnalogPort(int usbFlag, int portIndex, int startPortIndex);
 
-// The optical page: the detail settings are missing for the chosen device.
-bool DetailMissing(bool detailButtonEnabled, bool detailDone, int32_t detailDevice, int32_t opticalCode);
+// The optical page: the chosen device needs detail settings (DetailNeeded) and they were
+// not saved for it.
+bool DetailMissing(bool detailNeeded, bool detailDone, int32_t detailDevice, int32_t opticalCode);
 
 // Which export opens the line. NewFunc asks for OpenCommLineEx when the stored DLL
 // version (decimal text read at start-up) is 2.0.0.7 or more; a stored value that is

@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include "apply_settings.h"
 #include "file_store.h"
 #include "ip_detail.h"
 #include "message_box.h"
@@ -649,102 +650,77 @@ void TMainForm::btnNextClick()
     ShowNotices();
 }
 
-bool TMainForm::TestOpenPort(const std::wstring &name)
-{
-    HANDLE port = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OVERLAPPED, nullptr);
-    if (port == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(port);
-    return true;
-}
+// The window's side of the sequence of "次へ(&N)": its boxes, focus and port list, the
+// port test, the waits, and the binding of the chosen line.
+class TMainForm::ApplyWindow : public ApplySystem {
+public:
+    explicit ApplyWindow(TMainForm &form) : F(form) {}
+
+    void ShowAppMessage(const std::wstring &text, ApplyIcon icon) override
+    {
+        const UINT flags = icon == ApplyIcon::Information ? MB_ICONINFORMATION
+                           : icon == ApplyIcon::Warning   ? MB_ICONWARNING
+                                                          : static_cast<UINT>(MB_ICONERROR);
+        F.AppBox(text, flags);
+    }
+    void ShowWindowMessage(const std::wstring &text) override { F.Box(text, MB_ICONINFORMATION, 0); }
+    bool Confirm(const std::wstring &question) override
+    {
+        return F.Box(question, MB_YESNO | MB_ICONQUESTION, 2) == IDYES;
+    }
+    void SelectPort(int index) override { ComboSelect(F.C.cbxPort, index); }
+    void Focus(ApplyFocus control) override { SetFocus(control == ApplyFocus::Port ? F.C.cbxPort : F.C.btnDetail); }
+    bool TestOpenPort(const std::wstring &name) override
+    {
+        HANDLE port = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED, nullptr);
+        if (port == INVALID_HANDLE_VALUE)
+            return false;
+        CloseHandle(port);
+        return true;
+    }
+    void Wait(uint32_t ms) override { WaitDeliveringSent(ms); }
+    void EnsureDefaultHost() override { F.EnsureDefaultHost(); }
+    void UseLibrary(int32_t lineChoice) override
+    {
+        F.State.CurrentDLL = (lineChoice == 1 ? F.State.Telport3ipDLL : F.State.Telport3DLL).get();
+    }
+    void SetExtendMode(bool value) override { Dll().SetExtendMode(value); }
+    void LoadKinds() override { Dll().LoadKinds(); }
+    void SelectKind(int32_t typeCode) override { Dll().SelectKind(typeCode); }
+    void SetDeviceType(int32_t typeCode) override { Dll().SetDeviceType(typeCode); }
+    void SetPort(int32_t port) override { Dll().SetPort(port); }
+    int32_t LineState() override { return Dll().LineState; }
+    void OpenLine() override { Dll().OpenLine(); }
+    void OpenLineEx(int32_t lineIndex, int32_t option) override { Dll().OpenLineEx(lineIndex, option); }
+    std::wstring SelectedKindName() override { return TrimmedName(Dll().SelectedKind.Name); }
+    void EmptyNoticeQueue() override { F.State.RecvQueue.Clear(); }
+    void EnableReceive() override { F.Ctx.ReceiveEnabled = true; }
+
+private:
+    // Both libraries are bound before the window shows (WMStartup).
+    TTelportDLL &Dll() { return *F.State.CurrentDLL; }
+    TMainForm &F;
+};
 
 bool TMainForm::ApplySettings()
 {
     TWaitCursor wait;
-    LintestSettings &s = Ctx.Settings;
-    if (State.LineChoice == 0) {
-        const TKindRecord *kind = SelectedAnalogKind();
-        const int usbFlag = kind ? kind->USBFlag : 0;
-        switch (CheckAnalogPort(usbFlag, ComboIndex(C.cbxPort), State.StartPortIndex)) {
-        case PortCheck::RefuseNeedsCom:
-            AppBox(kNeedComPortText, MB_ICONINFORMATION);
-            ComboSelect(C.cbxPort, State.StartPortIndex);
-            SetFocus(C.cbxPort);
-            return false;
-        case PortCheck::RefuseNeedsUsb:
-            AppBox(kNeedUsbPortText, MB_ICONINFORMATION);
-            ComboSelect(C.cbxPort, kUsbPortIndex);
-            SetFocus(C.cbxPort);
-            return false;
-        case PortCheck::TestOpen: {
-            const bool opened = TestOpenPort(ComboText(C.cbxPort));
-            if (!opened) {
-                AppBox(kComPortUnusableText, MB_ICONINFORMATION);
-                SetFocus(C.cbxPort);
-            }
-            Sleep(500);
-            if (!opened)
-                return false;
-            break;
-        }
-        case PortCheck::Accept:
-            break;
-        }
-    } else if (State.LineChoice == 1) {
-        if (DetailMissing(IsWindowEnabled(C.btnDetail) != 0, State.Detail.DetailDone, State.Detail.DetailDevice,
-                          SelectedCode(C.cbxPBXAdapter))) {
-            Box(kDetailMissingText, MB_ICONINFORMATION, 0);
-            SetFocus(C.btnDetail);
-            return false;
-        }
-    }
-    if (Box(kConfirmSettingsText, MB_YESNO | MB_ICONQUESTION, 2) != IDYES)
-        return false;
-    if (State.LineChoice == 1 && !IsWindowEnabled(C.btnDetail))
-        EnsureDefaultHost();
-
-    s.UseType = State.LineChoice;
-    s.Adapter = s.UseType == 0   ? SelectedCode(C.cbxnmlAdapter)
-                : s.UseType == 1 ? SelectedCode(C.cbxPBXAdapter)
-                                 : (s.UseType == 2 ? 0 : s.Adapter);
-    if (s.UseType == 1)
-        State.CurrentDLL = State.Telport3ipDLL.get();
-    else if (s.UseType == 0)
-        State.CurrentDLL = State.Telport3DLL.get();
-
-    if (State.LineChoice != 2 && State.CurrentDLL) {
-        TTelportDLL &dll = *State.CurrentDLL;
-        dll.SetExtendMode(false);
-        dll.LoadKinds();
-        dll.SelectKind(s.Adapter);
-        dll.SetDeviceType(s.Adapter);
-        const std::wstring port = ComboText(C.cbxPort);
-        s.Port = ToSjis(port);
-        dll.SetPort(PortNumberOf(port));
-        if (dll.LineState != 0) {
-            State.RecvQueue.Clear();
-            if (ChooseOpenCall(s.NewFunc, s.DLL) == OpenCall::OpenLineEx)
-                dll.OpenLineEx(0, s.CTISet ? 1 : 0);
-            else
-                dll.OpenLine();
-        }
-        if (const auto failure = OpenFailureMessage(dll.LineState, TrimmedName(dll.SelectedKind.Name))) {
-            AppBox(failure->Text,
-                   failure->Icon == OpenFailure::Icon::Warning ? MB_ICONWARNING : static_cast<UINT>(MB_ICONERROR));
-            return false;
-        }
-        // From the open on, no notification of the line is lost: those that come
-        // while the confirmation below is up are queued for the second page.
-        Ctx.ReceiveEnabled = true;
-    }
-    if (State.LineChoice == 1) {
-        WaitDeliveringSent(2000);
-        AppBox(kOpticalSettingsDoneText, MB_ICONINFORMATION);
-    } else {
-        AppBox(kSettingsDoneText, MB_ICONINFORMATION);
-    }
-    return true;
+    ApplyChoice choice;
+    choice.LineChoice = State.LineChoice;
+    const TKindRecord *kind = SelectedAnalogKind();
+    choice.AnalogUsbFlag = kind ? kind->USBFlag : 0;
+    choice.AnalogCode = SelectedCode(C.cbxnmlAdapter);
+    choice.OpticalCode = SelectedCode(C.cbxPBXAdapter);
+    choice.PortIndex = ComboIndex(C.cbxPort);
+    choice.StartPortIndex = State.StartPortIndex;
+    choice.PortText = ComboText(C.cbxPort);
+    choice.PortBytes = ToSjis(choice.PortText);
+    choice.IpVersion = IpVersion();
+    choice.DetailDone = State.Detail.DetailDone;
+    choice.DetailDevice = State.Detail.DetailDevice;
+    ApplyWindow system(*this);
+    return RunApplySettings(choice, Ctx.Settings, system);
 }
 
 void TMainForm::EnsureDefaultHost()

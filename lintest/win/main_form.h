@@ -9,7 +9,8 @@
 // - the window procedure only routes messages to handlers named after the form's
 //   events and messages (FormCreate, btnNextClick, WMStartup, ...);
 // - handlers move values between controls, state and the portable decisions of
-//   lintest/core (main_rules.h here); they decide nothing themselves;
+//   lintest/core (main_rules.h, and apply_settings.h for the sequence of "次へ(&N)"
+//   here); they decide nothing themselves;
 // - everything from outside comes in explicitly: the tool's context (TToolContext:
 //   folders, settings, application object, notification gate) is handed to Create;
 // - dialogs are opened through one function each (ShowSetIPPBXDetail,
@@ -173,7 +174,7 @@ private:
     // Page 2 and the notifications.
     void btnNextClick();
     bool ApplySettings();
-    bool TestOpenPort(const std::wstring &name);
+    class ApplyWindow; // its ApplySystem
     void EnsureDefaultHost();
     void ShowSettingsSummary();
     void btnPriorClick();

@@ -1,5 +1,6 @@
 #include "serial_line.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -56,4 +57,35 @@ void WriteLine(int32_t index, const void *bytes, uint32_t length)
     TRecvThread *thread = LineTable[index].RecvThread;
     if (thread)
         thread->WritePort(bytes, length);
+}
+
+SerialPortLoan::SerialPortLoan(int32_t index) : index_(index)
+{
+    const TRecvThread *thread = ValidLineIndex(index) ? LineTable[index].RecvThread : nullptr;
+    if (!thread)
+        return;
+    static_assert(sizeof portName_ == tp::kPortNameSize, "the line's own name buffer");
+    std::memcpy(portName_, thread->PortName(), sizeof portName_);
+    host_ = thread->HostWindow();
+    typeCode_ = thread->TypeCode();
+    ctiSet_ = thread->CTISet();
+    valid_ = true;
+}
+
+SerialPortLoan::~SerialPortLoan() { Return(); }
+
+void SerialPortLoan::Take()
+{
+    if (!valid_ || taken_)
+        return;
+    CloseSerialLine(index_);
+    taken_ = true;
+}
+
+int32_t SerialPortLoan::Return()
+{
+    if (!taken_)
+        return TP_OPEN_OK;
+    taken_ = false;
+    return OpenSerialLine(index_, host_, portName_, typeCode_, ctiSet_);
 }

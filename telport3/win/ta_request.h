@@ -10,12 +10,6 @@
 #include <cstdint>
 #include <new>
 
-typedef DWORD(WINAPI *ItusbReadBufferRequestFn)(HANDLE event, DWORD twenty, DWORD device, DWORD zero1,
-                                                DWORD zero2, void *buffer, DWORD length, DWORD *returned,
-                                                void *block);
-typedef DWORD(WINAPI *ItusbControlTaFn)(HANDLE event, DWORD sixtySeven, DWORD device, const void *request,
-                                        DWORD length, BYTE *status, DWORD one, DWORD *returned, void *block);
-
 struct TaRequest {
     HANDLE event = nullptr;
     BYTE block[28] = {};       // TTaIoBlock

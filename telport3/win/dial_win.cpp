@@ -159,16 +159,13 @@ void DialItmux(int32_t index, int32_t port, const char *number)
     uint8_t dial[tp::kTaDialRequestSize];
     if (!tp::BuildTaDialRequest(number, port, dial))
         return;
-    TaRequest *request = TaRequest::Create();
-    if (!request)
+    TaRequest request;
+    if (!request.Created())
         return;
-    std::memcpy(request->request, dial, sizeof dial);
-    if (!thread->ControlTa(*request)) {
-        CloseHandle(request->event);
-        delete request; // never given to the driver
-        return;
-    }
-    TaRequest::Finish(request, kTaDialWaitMs);
+    static_assert(sizeof dial == TaRequest::kRequestSize, "the dial request fills the request's field");
+    std::memcpy(request.Request(), dial, sizeof dial);
+    if (thread->ControlTa(request))
+        request.Wait(kTaDialWaitMs);
 }
 
 } // namespace

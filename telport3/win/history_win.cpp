@@ -171,24 +171,16 @@ int32_t ReadItmuxLine(int32_t index, int32_t *count, THistoryRecord *buffer)
     TRecvITMUXThread *thread = LineTable[index].ITMUXThread;
     if (!thread)
         return TP_HISTORY_FAILED;
-    TaRequest *request = TaRequest::Create();
-    if (!request)
+    TaRequest request;
+    if (!request.Created() || !thread->ReadBuffer(request))
         return TP_HISTORY_FAILED;
-    if (!thread->ReadBuffer(*request)) {
-        CloseHandle(request->event);
-        delete request; // never given to the driver
-        return TP_HISTORY_FAILED;
-    }
     // Whether the device answered in time is not asked: an unanswered read leaves the
     // buffer zero, which holds no calls.
-    uint8_t entries[sizeof request->buffer];
-    const bool answered = WaitForSingleObject(request->event, kTaReadWaitMs) == WAIT_OBJECT_0;
-    if (answered)
-        std::memcpy(entries, request->buffer, sizeof entries);
+    uint8_t entries[TaRequest::kBufferSize];
+    if (request.Wait(kTaReadWaitMs))
+        std::memcpy(entries, request.Buffer(), sizeof entries);
     else
         std::memset(entries, 0, sizeof entries);
-    if (answered)
-        TaRequest::Finish(request, 0);
     *count = tp::ConvertTaHistory(entries, *count, buffer);
     return TP_HISTORY_OK;
 }

@@ -64,8 +64,9 @@ bool TRecvITMUXThread::ReadBuffer(TaRequest &request)
     const DriverPin pin(reinterpret_cast<const void *>(entry));
     if (!pin)
         return false;
-    entry(request.event, 20, DeviceHandle(), 0, 0, request.buffer, sizeof request.buffer, &request.returned,
-          request.block);
+    request.GivenToDriver();
+    entry(request.Event(), 20, DeviceHandle(), 0, 0, request.Buffer(), TaRequest::kBufferSize, request.Returned(),
+          request.Block());
     return true;
 }
 
@@ -75,8 +76,9 @@ bool TRecvITMUXThread::ControlTa(TaRequest &request)
     const DriverPin pin(reinterpret_cast<const void *>(entry));
     if (!pin)
         return false;
-    entry(request.event, 67, DeviceHandle(), request.request, sizeof request.request, &request.status, 1,
-          &request.returned, request.block);
+    request.GivenToDriver();
+    entry(request.Event(), 67, DeviceHandle(), request.Request(), TaRequest::kRequestSize, request.Status(), 1,
+          request.Returned(), request.Block());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "line_errors.h"
 #include "line_table.h"
 #include "recv_thread.h"
 #include "serial_rules.h"
@@ -87,5 +88,16 @@ int32_t SerialPortLoan::Return()
     if (!taken_)
         return TP_OPEN_OK;
     taken_ = false;
-    return OpenSerialLine(index_, host_, portName_, typeCode_, ctiSet_);
+    const int32_t result = OpenSerialLine(index_, host_, portName_, typeCode_, ctiSet_);
+    if (result != TP_OPEN_OK) {
+        // The line stays closed; the host must hear of it, as no receive thread is left
+        // to tell it anything.
+        TNotifyData data;
+        data.Code = TP_LINEERROR_REOPEN;
+        data.Text = tp::LineErrorText(TP_LINEERROR_REOPEN);
+        data.Length = static_cast<int32_t>(std::strlen(data.Text));
+        SendMessageA(host_, WM_LINEERROR, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)),
+                     reinterpret_cast<LPARAM>(&data));
+    }
+    return result;
 }

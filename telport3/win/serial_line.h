@@ -39,7 +39,9 @@ public:
     const char *PortName() const { return portName_; }
 
     void Take();
-    // The open's result (0 or an open code 1..7); 0 when nothing was taken.
+    // The open's result (0 or an open code 1..7); 0 when nothing was taken. An open
+    // that fails leaves the slot without a line and sends the host window a
+    // WM_LINEERROR TP_LINEERROR_REOPEN; a later open of the slot works as usual.
     int32_t Return();
 
 private:

@@ -153,7 +153,11 @@ TELPORT3_API int32_t WINAPI CloseCommLineEx(int32_t index);
  *     NDA (type 3): loads NDA_P1.dll from the folder of Telport3.dll, else from the
  *       folder of the host's executable (never the current folder or PATH),
  *       CLOSES the serial line for the read and opens it again afterwards; calls
- *       during the read are lost. At most 10 records; entries whose text has
+ *       during the read are lost. If that open fails (the port still held by
+ *       another program), the host window gets WM_LINEERROR TP_LINEERROR_REOPEN
+ *       (320) on the calling thread before GetHistoryEx returns, the records read
+ *       are returned as usual, and the slot stays closed: OpenCommLineEx opens it
+ *       again once the port is free. At most 10 records; entries whose text has
  *       fewer than 9 characters (and is no reason) are skipped.
  *     USB (types 32, 34): *count / 10 pages of 10 (at most 16 pages), so a *count
  *       below 10 reads nothing and returns 0 with *count 0.

@@ -74,7 +74,9 @@ extern "C" {
  * 1..10: the serial port's error flags (one message per error event, the first flag
  * in this order); the line stays open and keeps receiving. 9 and 10 are flags that
  * only parallel ports set: a COM line does not report them in practice.
- * 311..313: the USB driver; the line's receive thread has ended, close the line. */
+ * 311..313: the USB driver; the line's receive thread has ended, close the line.
+ * 320: a serial line closed for a history read (NDA) could not be opened again; the
+ *      line is closed, open it again once the port is free. */
 #define TP_LINEERROR_BREAK    1  /* CE_BREAK:    a break signal was received */
 #define TP_LINEERROR_FRAME    2  /* CE_FRAME:    framing error */
 #define TP_LINEERROR_RXPARITY 3  /* CE_RXPARITY: parity error */
@@ -88,6 +90,7 @@ extern "C" {
 #define TP_LINEERROR_USB_LOAD  311 /* ITUSB.DLL did not load */
 #define TP_LINEERROR_USB_ENTRY 312 /* an entry of ITUSB.DLL is missing */
 #define TP_LINEERROR_USB_OTHER 313 /* the device did not open or refused to notify calls, or polling it failed */
+#define TP_LINEERROR_REOPEN    320 /* the line was not opened again after an NDA history read */
 
 /* ---- Line slots and OpenCommLineEx arguments --------------------------------------- */
 #define TP_LINE_COUNT 2 /* line indexes 0 and 1; the plain exports use line 0 */

@@ -10,6 +10,7 @@ static NdaSimEntry g_entries[NDA_SIM_ENTRIES];
 static int32_t g_entryCount;
 static int32_t g_failInit;
 static int32_t g_failGetHistory;
+static int32_t g_keepPort;
 static NdaSimLog g_log;
 static HANDLE g_port = INVALID_HANDLE_VALUE;
 
@@ -121,9 +122,26 @@ int32_t WINAPI NDA_GetHistoryData(NdaSimEntry *entries, int32_t *mode)
     return 1;
 }
 
+static void ClosePort(void)
+{
+    if (g_port != INVALID_HANDLE_VALUE)
+        CloseHandle(g_port);
+    g_port = INVALID_HANDLE_VALUE;
+    g_log.PortOpenNow = 0;
+}
+
+void WINAPI NdaSim_SetKeepPort(int32_t keep)
+{
+    g_keepPort = keep;
+    if (!keep)
+        ClosePort();
+}
+
 void WINAPI NDA_Exit(void)
 {
     ++g_log.ExitCalls;
+    if (g_keepPort)
+        return;
     if (g_port != INVALID_HANDLE_VALUE)
         CloseHandle(g_port);
     g_port = INVALID_HANDLE_VALUE;
@@ -132,10 +150,11 @@ void WINAPI NDA_Exit(void)
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
-    (void)reserved;
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
         NdaSim_Reset();
+    } else if (reason == DLL_PROCESS_DETACH && !reserved) {
+        ClosePort(); /* a port kept on purpose goes with the library */
     }
     return TRUE;
 }

@@ -76,6 +76,9 @@ NDA_SIM_API void WINAPI NdaSim_Reset(void); /* sample entries, no failures, empt
 NDA_SIM_API void WINAPI NdaSim_SetEntries(const NdaSimEntry *entries, int32_t count); /* count <= 10 */
 NDA_SIM_API void WINAPI NdaSim_SetFailures(int32_t failInit, int32_t failGetHistory);
 NDA_SIM_API void WINAPI NdaSim_GetLog(NdaSimLog *log);
+/* Nonzero: NDA_Exit keeps the port open, as a library that does not let go of it; the
+ * port stays refused to everyone else. Zero: a port so kept is closed now. */
+NDA_SIM_API void WINAPI NdaSim_SetKeepPort(int32_t keep);
 
 #ifdef __cplusplus
 }

@@ -27,6 +27,8 @@ constexpr char kUsbTexts[3][50] = {
     "何らかのエラーが発生しました。",
 };
 
+constexpr char kReopenText[50] = "履歴の読み出し後に回線を開き直せませんでした。";
+
 } // namespace
 
 int32_t LineErrorCodeForFlags(uint32_t flags)
@@ -43,6 +45,8 @@ const char *LineErrorText(int32_t code)
         return kSerialTexts[code - 1];
     if (code >= 311 && code <= 313)
         return kUsbTexts[code - 311];
+    if (code == 320)
+        return kReopenText;
     return nullptr;
 }
 

@@ -11,32 +11,28 @@
 #include "recv_itmux.h"
 #include "recv_thread.h"
 #include "recv_usb.h"
-#include "serial_line.h"
 #include "ta_request.h"
 #include "usb_dial.h"
 #include "usb_driver.h"
 
 namespace {
 
-constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-
-// The serial line as a dial uses it: writes through WriteLine, the port's purge and
-// DTR. The receive thread keeps running.
+// The serial line as a dial uses it: its port's write, purge and DTR. The receive
+// thread keeps running.
 class SerialDialPort : public tp::DialPort {
 public:
-    SerialDialPort(int32_t index, HANDLE port) : index_(index), port_(port) {}
+    explicit SerialDialPort(TRecvThread &thread) : thread_(thread) {}
     bool Write(const void *bytes, size_t length) override
     {
-        WriteLine(index_, bytes, static_cast<uint32_t>(length));
+        thread_.WritePort(bytes, static_cast<uint32_t>(length));
         return true; // a failed write is not reported
     }
-    bool Purge() override { return PurgeComm(port_, kPurgeAll) != 0; }
-    bool SetDtr(bool high) override { return EscapeCommFunction(port_, high ? SETDTR : CLRDTR) != 0; }
+    bool Purge() override { return thread_.PurgePort(); }
+    bool SetDtr(bool high) override { return thread_.SetDtr(high); }
     void Sleep(uint32_t ms) override { ::Sleep(ms); }
 
 private:
-    int32_t index_;
-    HANDLE port_;
+    TRecvThread &thread_;
 };
 
 void DialSerial(int32_t index, tp::DialMethod method, int32_t port, const char *number)
@@ -49,7 +45,7 @@ void DialSerial(int32_t index, tp::DialMethod method, int32_t port, const char *
     tp::DialSequence sequence;
     if (!tp::BuildSerialDialSequence(method, port, digits, sequence))
         return;
-    SerialDialPort line(index, thread->PortHandle());
+    SerialDialPort line(*thread);
     tp::RunDialSequence(sequence, line);
 }
 
@@ -158,22 +154,18 @@ constexpr DWORD kTaDialWaitMs = 5000;
 void DialItmux(int32_t index, int32_t port, const char *number)
 {
     TRecvITMUXThread *thread = LineTable[index].ITMUXThread;
-    const HMODULE driver = thread ? thread->DriverModule() : nullptr;
-    const DWORD device = thread ? thread->DeviceHandle() : 0;
-    const DriverPin pin(driver);
-    const ItusbControlTaFn control = pin ? DriverEntryOf<ItusbControlTaFn>(driver, "ITUSB_Control_TA") : nullptr;
-    if (!control)
+    if (!thread)
         return;
     uint8_t dial[tp::kTaDialRequestSize];
     if (!tp::BuildTaDialRequest(number, port, dial))
         return;
-    TaRequest *request = TaRequest::Create();
-    if (!request)
+    TaRequest request;
+    if (!request.Created())
         return;
-    std::memcpy(request->request, dial, sizeof dial);
-    control(request->event, 67, device, request->request, sizeof request->request, &request->status, 1,
-            &request->returned, request->block);
-    TaRequest::Finish(request, kTaDialWaitMs);
+    static_assert(sizeof dial == TaRequest::kRequestSize, "the dial request fills the request's field");
+    std::memcpy(request.Request(), dial, sizeof dial);
+    if (thread->ControlTa(request))
+        request.Wait(kTaDialWaitMs);
 }
 
 } // namespace

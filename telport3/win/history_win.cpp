@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-
 // Today in the PC's local time: the ND and NDA adapters stamp calls with the local
 // month and day.
 tp::LocalDate LocalToday()
@@ -32,12 +30,12 @@ tp::LocalDate LocalToday()
 
 class NdLink : public tp::NdHistoryLink {
 public:
-    NdLink(int32_t index, TRecvThread &thread) : index_(index), thread_(thread) {}
+    explicit NdLink(TRecvThread &thread) : thread_(thread) {}
 
     void SetHistoryMode(bool on) override { thread_.SetHistoryMode(on ? 1 : 0); }
     void Write(const void *bytes, size_t length) override
     {
-        WriteLine(index_, bytes, static_cast<uint32_t>(length));
+        thread_.WritePort(bytes, static_cast<uint32_t>(length));
     }
     bool WaitReply(uint32_t ms) override
     {
@@ -45,11 +43,10 @@ public:
         ResetEvent(thread_.RecordReady());
         return replied;
     }
-    void Purge() override { PurgeComm(thread_.PortHandle(), kPurgeAll); }
+    void Purge() override { thread_.PurgePort(); }
     tp::CallerFields Reply() override { return thread_.Fields(); }
 
 private:
-    int32_t index_;
     TRecvThread &thread_;
 };
 
@@ -61,20 +58,17 @@ typedef void(WINAPI *PFN_NDA_Exit)(void);
 
 class NdaLink : public tp::NdaHistoryLink {
 public:
-    NdaLink(int32_t index, const TRecvThread &thread, HMODULE library)
-        : index_(index), host_(thread.HostWindow()), type_(thread.TypeCode())
+    NdaLink(SerialPortLoan &loan, HMODULE library) : loan_(loan)
     {
-        std::strncpy(portName_, thread.PortName(), sizeof portName_ - 1);
-        portName_[sizeof portName_ - 1] = 0;
         init_ = Bind<PFN_NDA_Init>(library, "NDA_Init");
         read_ = Bind<PFN_NDA_GetHistoryData>(library, "NDA_GetHistoryData");
         exit_ = Bind<PFN_NDA_Exit>(library, "NDA_Exit");
     }
     bool Bound() const { return init_ && read_ && exit_; }
 
-    void CloseLine() override { CloseSerialLine(index_); }
-    void ReopenLine() override { OpenSerialLine(index_, host_, portName_, type_, 1); }
-    bool Init() override { return init_(portName_, &tp::kNdaLineParams) != 0; }
+    void CloseLine() override { loan_.Take(); }
+    void ReopenLine() override { loan_.Return(); }
+    bool Init() override { return init_(loan_.PortName(), &tp::kNdaLineParams) != 0; }
     bool GetHistoryData(tp::TNdaHistoryEntry (&entries)[tp::kNdaEntryCount]) override
     {
         int32_t mode = 1;
@@ -88,10 +82,7 @@ private:
         return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(library, name)));
     }
 
-    int32_t index_;
-    HWND host_;
-    int32_t type_;
-    char portName_[tp::kPortNameSize];
+    SerialPortLoan &loan_;
     PFN_NDA_Init init_;
     PFN_NDA_GetHistoryData read_;
     PFN_NDA_Exit exit_;
@@ -114,14 +105,14 @@ private:
 
 int32_t ReadNdaLine(int32_t index, int32_t *count, THistoryRecord *buffer)
 {
-    TRecvThread *thread = LineTable[index].RecvThread;
-    if (!thread)
+    SerialPortLoan loan(index);
+    if (!loan.Valid())
         return TP_HISTORY_FAILED;
     const HMODULE library = LoadVendorLibrary("NDA_P1.dll");
     if (!library)
         return TP_HISTORY_FAILED;
     LibraryScope unload(library);
-    NdaLink link(index, *thread, library);
+    NdaLink link(loan, library);
     if (!link.Bound())
         return TP_HISTORY_FAILED;
     int32_t written = 0;
@@ -136,7 +127,7 @@ int32_t ReadNdLine(int32_t index, int32_t *count, THistoryRecord *buffer)
     TRecvThread *thread = LineTable[index].RecvThread;
     if (!thread)
         return TP_HISTORY_FAILED;
-    NdLink link(index, *thread);
+    NdLink link(*thread);
     *count = tp::ReadNdHistory(link, *count, LocalToday(), buffer);
     return TP_HISTORY_OK;
 }
@@ -178,28 +169,18 @@ constexpr DWORD kTaReadWaitMs = 5000;
 int32_t ReadItmuxLine(int32_t index, int32_t *count, THistoryRecord *buffer)
 {
     TRecvITMUXThread *thread = LineTable[index].ITMUXThread;
-    const HMODULE driver = thread ? thread->DriverModule() : nullptr;
-    const DWORD device = thread ? thread->DeviceHandle() : 0;
-    const DriverPin pin(driver);
-    const ItusbReadBufferRequestFn readBuffer =
-        pin ? DriverEntryOf<ItusbReadBufferRequestFn>(driver, "ITUSB_ReadBufferRequest") : nullptr;
-    if (!readBuffer)
+    if (!thread)
         return TP_HISTORY_FAILED;
-    TaRequest *request = TaRequest::Create();
-    if (!request)
+    TaRequest request;
+    if (!request.Created() || !thread->ReadBuffer(request))
         return TP_HISTORY_FAILED;
-    readBuffer(request->event, 20, device, 0, 0, request->buffer, sizeof request->buffer, &request->returned,
-               request->block);
     // Whether the device answered in time is not asked: an unanswered read leaves the
     // buffer zero, which holds no calls.
-    uint8_t entries[sizeof request->buffer];
-    const bool answered = WaitForSingleObject(request->event, kTaReadWaitMs) == WAIT_OBJECT_0;
-    if (answered)
-        std::memcpy(entries, request->buffer, sizeof entries);
+    uint8_t entries[TaRequest::kBufferSize];
+    if (request.Wait(kTaReadWaitMs))
+        std::memcpy(entries, request.Buffer(), sizeof entries);
     else
         std::memset(entries, 0, sizeof entries);
-    if (answered)
-        TaRequest::Finish(request, 0);
     *count = tp::ConvertTaHistory(entries, *count, buffer);
     return TP_HISTORY_OK;
 }

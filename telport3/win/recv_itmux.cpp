@@ -27,6 +27,9 @@ int32_t TRecvITMUXThread::Load()
     openDevice_ = DriverEntryOf<ItusbOpenDeviceFn>(module, "ITUSB_OpenDevice");
     notificationRequest_ = DriverEntryOf<ItusbEventNotificationRequestFn>(module, "ITUSB_EventNotificationRequest");
     closeDevice_ = DriverEntryOf<ItusbCloseDeviceFn>(module, "ITUSB_CloseDevice");
+    // For history and dial-out; a driver without them still receives calls.
+    readBuffer_.store(DriverEntryOf<ItusbReadBufferRequestFn>(module, "ITUSB_ReadBufferRequest"));
+    controlTa_.store(DriverEntryOf<ItusbControlTaFn>(module, "ITUSB_Control_TA"));
     if (!openDevice_ || !notificationRequest_ || !closeDevice_) {
         Unload();
         return TP_LINEERROR_USB_ENTRY;
@@ -39,6 +42,8 @@ void TRecvITMUXThread::Unload()
     openDevice_ = nullptr;
     notificationRequest_ = nullptr;
     closeDevice_ = nullptr;
+    readBuffer_.store(nullptr);
+    controlTa_.store(nullptr);
     const HMODULE module = driverModule_.exchange(nullptr);
     if (module)
         FreeLibrary(module);
@@ -51,6 +56,30 @@ bool TRecvITMUXThread::OpenDevice()
     const DWORD device = openDevice_ ? openDevice_(0, 2, 0, ioBlock_) : 0;
     deviceHandle_.store(device);
     return device != 0;
+}
+
+bool TRecvITMUXThread::ReadBuffer(TaRequest &request)
+{
+    const ItusbReadBufferRequestFn entry = readBuffer_.load();
+    const DriverPin pin(reinterpret_cast<const void *>(entry));
+    if (!pin)
+        return false;
+    request.GivenToDriver();
+    entry(request.Event(), 20, DeviceHandle(), 0, 0, request.Buffer(), TaRequest::kBufferSize, request.Returned(),
+          request.Block());
+    return true;
+}
+
+bool TRecvITMUXThread::ControlTa(TaRequest &request)
+{
+    const ItusbControlTaFn entry = controlTa_.load();
+    const DriverPin pin(reinterpret_cast<const void *>(entry));
+    if (!pin)
+        return false;
+    request.GivenToDriver();
+    entry(request.Event(), 67, DeviceHandle(), request.Request(), TaRequest::kRequestSize, request.Status(), 1,
+          request.Returned(), request.Block());
+    return true;
 }
 
 bool TRecvITMUXThread::MakeEvent()

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "handles.h"
+#include "ta_request.h"
 #include "thread_base.h"
 #include "usb_driver.h"
 #include "usb_loops.h"
@@ -21,12 +22,23 @@ public:
     ~TRecvITMUXThread() override;
 
     HWND HostWindow() const { return hostWindow_; }
+
+    // Requests of the host's thread to the open device, completed by the driver through
+    // request's event (history and dial-out). False, and nothing asked, when the thread
+    // holds no driver (before its start, after it ended) or the driver lacks the entry;
+    // the driver stays loaded for the duration of the call even if the thread lets go
+    // of it meanwhile.
+    // ITUSB_ReadBufferRequest: the stored calls into request's buffer.
+    bool ReadBuffer(TaRequest &request);
+    // ITUSB_Control_TA: request's dial request to the adapter.
+    bool ControlTa(TaRequest &request);
+
+private:
     // The loaded driver and the open device while the thread holds them, null and 0
-    // before and after (history and dial-out find the driver absent then).
+    // before and after.
     HMODULE DriverModule() const { return driverModule_.load(); }
     DWORD DeviceHandle() const { return deviceHandle_.load(); }
 
-private:
     void Execute() override;
 
     // tp::ItmuxDriver
@@ -50,6 +62,9 @@ private:
     ItusbOpenDeviceFn openDevice_ = nullptr;
     ItusbEventNotificationRequestFn notificationRequest_ = nullptr;
     ItusbCloseDeviceFn closeDevice_ = nullptr;
+    // Used from the host's thread as well.
+    std::atomic<ItusbReadBufferRequestFn> readBuffer_{nullptr};
+    std::atomic<ItusbControlTaFn> controlTa_{nullptr};
     UniqueHandle event_;
     // Live as long as the thread object: the driver may use them until the close.
     uint8_t ioBlock_[tp::kTaIoBlockSize] = {};

@@ -155,6 +155,10 @@ void TRecvThread::WritePort(const void *bytes, uint32_t length)
     LeaveCriticalSection(&writeLock_);
 }
 
+bool TRecvThread::PurgePort() { return PurgeComm(PortHandle(), kPurgeAll) != 0; }
+
+bool TRecvThread::SetDtr(bool high) { return EscapeCommFunction(PortHandle(), high ? SETDTR : CLRDTR) != 0; }
+
 bool TRecvThread::SetMask(uint32_t mask) { return SetCommMask(port_.get(), mask) != 0; }
 
 bool TRecvThread::StartWait()

@@ -31,17 +31,25 @@ public:
     // so deleting it undoes a failed open.
     int32_t OpenPort(const char *portName);
 
-    // Shared with WriteLine on the host's thread: writes through WriteOverlapped and
-    // waits for completion (bounded by the port's write time-out).
+    // Operations on the port for the host's thread (WriteLine, history, dial-out); the
+    // receive thread keeps running meanwhile.
+    // Writes a command through WriteOverlapped and waits for completion (bounded by
+    // the port's write time-out).
     void WritePort(const void *bytes, uint32_t length);
+    // Aborts and clears both input and output; false when the port refuses.
+    bool PurgePort();
+    // Raises or lowers DTR; false when the port refuses.
+    bool SetDtr(bool high);
 
-    // What the rest of the library reads (history and dial-out use the port, the
-    // history mode, the record hand-over and the last record's fields).
-    HANDLE PortHandle() const { return port_.get(); }
+    // What the line was opened with, so that it can be opened again the same way
+    // (the NDA history read lends the port to the vendor library meanwhile).
     const char *PortName() const { return portName_; }
     HWND HostWindow() const { return hostWindow_; }
     int32_t TypeCode() const { return Loop.TypeCode; }
     int32_t CTISet() const { return Loop.CTISet; }
+
+    // The history mode, the record hand-over and the last record's fields (the ND
+    // history read).
     HANDLE RecordReady() const { return recordReady_.get(); }
     void SetHistoryMode(int32_t mode) { Loop.HistoryMode.store(mode); }
     int32_t HistoryMode() const { return Loop.HistoryMode.load(); }
@@ -69,6 +77,8 @@ private:
     // A wait the thread started and nobody completed: cancelled before the thread
     // ends, so the system never writes into a mask that is gone.
     void CancelPendingWait();
+
+    HANDLE PortHandle() const { return port_.get(); }
 
     tp::RecvLoop Loop;
     tp::SerialRules rules_{};

@@ -1,8 +1,10 @@
 #include "serial_line.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
+#include "line_errors.h"
 #include "line_table.h"
 #include "recv_thread.h"
 #include "serial_rules.h"
@@ -56,4 +58,46 @@ void WriteLine(int32_t index, const void *bytes, uint32_t length)
     TRecvThread *thread = LineTable[index].RecvThread;
     if (thread)
         thread->WritePort(bytes, length);
+}
+
+SerialPortLoan::SerialPortLoan(int32_t index) : index_(index)
+{
+    const TRecvThread *thread = ValidLineIndex(index) ? LineTable[index].RecvThread : nullptr;
+    if (!thread)
+        return;
+    static_assert(sizeof portName_ == tp::kPortNameSize, "the line's own name buffer");
+    std::memcpy(portName_, thread->PortName(), sizeof portName_);
+    host_ = thread->HostWindow();
+    typeCode_ = thread->TypeCode();
+    ctiSet_ = thread->CTISet();
+    valid_ = true;
+}
+
+SerialPortLoan::~SerialPortLoan() { Return(); }
+
+void SerialPortLoan::Take()
+{
+    if (!valid_ || taken_)
+        return;
+    CloseSerialLine(index_);
+    taken_ = true;
+}
+
+int32_t SerialPortLoan::Return()
+{
+    if (!taken_)
+        return TP_OPEN_OK;
+    taken_ = false;
+    const int32_t result = OpenSerialLine(index_, host_, portName_, typeCode_, ctiSet_);
+    if (result != TP_OPEN_OK) {
+        // The line stays closed; the host must hear of it, as no receive thread is left
+        // to tell it anything.
+        TNotifyData data;
+        data.Code = TP_LINEERROR_REOPEN;
+        data.Text = tp::LineErrorText(TP_LINEERROR_REOPEN);
+        data.Length = static_cast<int32_t>(std::strlen(data.Text));
+        SendMessageA(host_, WM_LINEERROR, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)),
+                     reinterpret_cast<LPARAM>(&data));
+    }
+    return result;
 }

@@ -1,48 +1,79 @@
 // One request to an ITMUX adapter's driver that completes through an event: the
 // event, the I/O block, the status byte, the returned word and the data buffer live
-// together. If the device does not answer within the wait, the request is left to
-// the driver, which may still complete it later: nothing it writes into may be freed
-// then, so the storage is kept (a few kilobytes per unanswered request).
+// together, owned by the request. If the device does not answer within the wait, the
+// request is left to the driver, which may still complete it later: nothing it writes
+// into (or signals) may be freed then, so that storage is kept (a few kilobytes per
+// unanswered request).
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
-typedef DWORD(WINAPI *ItusbReadBufferRequestFn)(HANDLE event, DWORD twenty, DWORD device, DWORD zero1,
-                                                DWORD zero2, void *buffer, DWORD length, DWORD *returned,
-                                                void *block);
-typedef DWORD(WINAPI *ItusbControlTaFn)(HANDLE event, DWORD sixtySeven, DWORD device, const void *request,
-                                        DWORD length, BYTE *status, DWORD one, DWORD *returned, void *block);
+#include "handles.h"
 
-struct TaRequest {
-    HANDLE event = nullptr;
-    BYTE block[28] = {};       // TTaIoBlock
-    DWORD returned = 0;
-    BYTE status = 1;
-    BYTE request[54] = {};     // TTaDialRequest
-    BYTE buffer[6600] = {};    // 100 stored-call entries
+class TaRequest {
+public:
+    static constexpr size_t kRequestSize = 54;  // TTaDialRequest
+    static constexpr size_t kBufferSize = 6600; // 100 stored-call entries
 
-    // A zeroed request with its manual-reset event, not signalled; null on failure.
-    static TaRequest *Create()
+    // A zeroed request with its manual-reset event, not signalled; check Created().
+    TaRequest() : storage_(new (std::nothrow) Storage)
     {
-        TaRequest *r = new (std::nothrow) TaRequest;
-        if (r && !(r->event = CreateEventW(nullptr, TRUE, FALSE, nullptr))) {
-            delete r;
-            r = nullptr;
-        }
-        return r;
+        if (storage_ && !storage_->event)
+            Free();
     }
-    // Waits up to ms for the driver. Answered: resets and closes the event, frees the
-    // request and returns true. Not answered: the request stays with the driver.
-    static bool Finish(TaRequest *r, DWORD ms)
+    // Frees the event and the storage, unless the driver was given the request and
+    // never answered it.
+    ~TaRequest()
     {
-        if (WaitForSingleObject(r->event, ms) != WAIT_OBJECT_0)
+        if (!pending_)
+            Free();
+    }
+    TaRequest(const TaRequest &) = delete;
+    TaRequest &operator=(const TaRequest &) = delete;
+
+    bool Created() const { return storage_ != nullptr; }
+
+    // What the driver's entry is given. Call GivenToDriver right before passing them.
+    HANDLE Event() const { return storage_->event.get(); }
+    BYTE *Block() { return storage_->block; }
+    DWORD *Returned() { return &storage_->returned; }
+    BYTE *Status() { return &storage_->status; }
+    BYTE *Request() { return storage_->request; }
+    BYTE *Buffer() { return storage_->buffer; }
+    // From here on only the driver's answer lets the storage go.
+    void GivenToDriver() { pending_ = true; }
+
+    // Waits up to ms for the driver's answer. Answered: the event is reset, the
+    // storage is the request's again, true.
+    bool Wait(DWORD ms)
+    {
+        if (WaitForSingleObject(Event(), ms) != WAIT_OBJECT_0)
             return false;
-        ResetEvent(r->event);
-        CloseHandle(r->event);
-        delete r;
+        ResetEvent(Event());
+        pending_ = false;
         return true;
     }
+
+private:
+    struct Storage {
+        UniqueHandle event{NewManualResetEvent()};
+        BYTE block[28] = {}; // TTaIoBlock
+        DWORD returned = 0;
+        BYTE status = 1;
+        BYTE request[kRequestSize] = {};
+        BYTE buffer[kBufferSize] = {};
+    };
+
+    void Free()
+    {
+        delete storage_;
+        storage_ = nullptr;
+    }
+
+    Storage *storage_;
+    bool pending_ = false;
 };

@@ -14,6 +14,11 @@ typedef DWORD(WINAPI *ItusbEventNotificationRequestFn)(HANDLE event, DWORD devic
                                                        void *buffer, DWORD length, DWORD *returned,
                                                        void *block);
 typedef DWORD(WINAPI *ItusbCloseDeviceFn)(DWORD device, void *block);
+typedef DWORD(WINAPI *ItusbReadBufferRequestFn)(HANDLE event, DWORD twenty, DWORD device, DWORD zero1,
+                                                DWORD zero2, void *buffer, DWORD length, DWORD *returned,
+                                                void *block);
+typedef DWORD(WINAPI *ItusbControlTaFn)(HANDLE event, DWORD sixtySeven, DWORD device, const void *request,
+                                        DWORD length, BYTE *status, DWORD one, DWORD *returned, void *block);
 
 // The system directory and name ("\ITUSB.DLL" or one of the 95/98 family's kernel
 // parts) into out; false when the directory does not fit.

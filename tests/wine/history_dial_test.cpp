@@ -94,6 +94,7 @@ struct NdaSim {
     decltype(&NdaSim_SetEntries) setEntries = nullptr;
     decltype(&NdaSim_SetFailures) setFailures = nullptr;
     decltype(&NdaSim_GetLog) getLog = nullptr;
+    decltype(&NdaSim_SetKeepPort) setKeepPort = nullptr;
 
     bool Load(const std::string &path)
     {
@@ -104,7 +105,8 @@ struct NdaSim {
         setEntries = Bind<decltype(setEntries)>("NdaSim_SetEntries");
         setFailures = Bind<decltype(setFailures)>("NdaSim_SetFailures");
         getLog = Bind<decltype(getLog)>("NdaSim_GetLog");
-        return reset && setEntries && setFailures && getLog;
+        setKeepPort = Bind<decltype(setKeepPort)>("NdaSim_SetKeepPort");
+        return reset && setEntries && setFailures && getLog && setKeepPort;
     }
     void Unload()
     {
@@ -483,6 +485,41 @@ TEST_F(NdaHistory, FailuresOfTheLibraryGiveOneAndTheLineComesBack)
         open_ = false;
         ASSERT_EQ(dev_.Cmd("waitclosed 5000"), "OK");
     }
+}
+
+TEST_F(NdaHistory, ReopenRefusedAfterTheReadIsReportedAndTheSlotOpensAgain)
+{
+    const std::string folder = LibraryFolder("kept", true);
+    LoadFrom(folder);
+    ASSERT_TRUE(nda_.Load(folder + "NDA_P1.dll"));
+    nda_.reset();
+    nda_.setKeepPort(1); // the vendor library still holds the port after NDA_Exit
+    ASSERT_EQ(Open(3), 0);
+    SettleAndClear(200);
+    host_.notes.clear();
+
+    THistoryRecord buffer[10] = {};
+    int32_t count = 10;
+    EXPECT_EQ(Read(count, buffer), 0) << "the records read stand";
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(nda_.Log().PortOpenNow, 1);
+    // The host hears of it at once, from within the read.
+    ASSERT_EQ(host_.notes.size(), 1u);
+    EXPECT_EQ(host_.notes[0].message, static_cast<UINT>(WM_LINEERROR));
+    EXPECT_EQ(host_.notes[0].code, TP_LINEERROR_REOPEN);
+    // "履歴の読み出し後に回線を開き直せませんでした。" in Shift-JIS
+    EXPECT_EQ(Printable(host_.notes[0].text),
+              Printable("\x97\x9A\x97\xF0\x82\xCC\x93\xC7\x82\xDD\x8F\x6F\x82\xB5\x8C\xE3\x82\xC9\x89\xF1\x90\xFC\x82"
+                        "\xF0\x8A\x4A\x82\xAB\x92\xBC\x82\xB9\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42"));
+    EXPECT_EQ(host_.notes[0].length, static_cast<int32_t>(host_.notes[0].text.size()));
+    EXPECT_EQ(host_.notes[0].wParam, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)));
+    open_ = false;
+
+    // Once the port is free, the same slot opens again and calls arrive.
+    nda_.setKeepPort(0);
+    ASSERT_EQ(Open(3), 0);
+    SettleAndClear(200);
+    ExpectCallNotified("nda", "0451234567", "0451234567");
 }
 
 TEST_F(NdaHistory, FoundBesideTheHostProgramButNeverInTheCurrentFolder)

@@ -35,6 +35,7 @@ void RecvLoop::Execute()
     std::memset(buffer_, 0, sizeof buffer_);
     fill_ = 0;
     beforeAck_ = 0;
+    lastHistory_ = false;
 
     while (!TerminateRequested()) {
         if (port_.StartWait()) {
@@ -89,6 +90,14 @@ void RecvLoop::Gather(const SerialRules &rules)
 
 void RecvLoop::ProcessRecords(const SerialRules &rules)
 {
+    bool history;
+    CurrentEnd(rules, history);
+    if (history != lastHistory_) {
+        // The history reader started or ended: what was gathered before belongs to
+        // neither a reply it waits for nor, half a reply, to a call.
+        Discard(fill_);
+        lastHistory_ = history;
+    }
     Gather(rules);
     for (;;) {
         bool history;
@@ -139,6 +148,9 @@ void RecvLoop::ProcessRecord(const SerialRules &rules, bool history, size_t leng
         ackedLength_ = length;
         Discard(length);
         beforeAck_ = fill_;
+    } else if (history) {
+        // A reply answers the one query just written; what follows it answers none.
+        Discard(fill_);
     } else {
         Discard(length);
     }

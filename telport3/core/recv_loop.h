@@ -107,6 +107,9 @@ private:
     char acked_[kBufferSize + 1] = {};
     size_t ackedLength_ = 0;
     size_t beforeAck_ = 0;
+    // History mode as the last gathering saw it: bytes gathered in the other mode
+    // answer nothing the reader asks now.
+    bool lastHistory_ = false;
 };
 
 } // namespace tp

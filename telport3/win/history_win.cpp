@@ -35,6 +35,8 @@ public:
     void SetHistoryMode(bool on) override { thread_.SetHistoryMode(on ? 1 : 0); }
     void Write(const void *bytes, size_t length) override
     {
+        // A reply the read gave up waiting for must not answer this query.
+        ResetEvent(thread_.RecordReady());
         thread_.WritePort(bytes, static_cast<uint32_t>(length));
     }
     bool WaitReply(uint32_t ms) override

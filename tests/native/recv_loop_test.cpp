@@ -21,6 +21,7 @@ struct Event {
     std::string bytes;      // arrive in the input queue with the event
     uint32_t errors = 0;    // reported by the next ClearErrors
     int slices = 0;         // 200 ms slices before the event fires (0: at once)
+    int history = -1;       // the history reader switches the mode as the event fires
 };
 
 // Everything the loop does to the port and reports goes into one log, in order.
@@ -138,6 +139,8 @@ private:
     {
         mask_ = current_.mask;
         input += current_.bytes;
+        if (current_.history >= 0 && loop)
+            loop->HistoryMode = current_.history;
         errors_ |= current_.errors;
     }
     Event current_{};
@@ -260,6 +263,26 @@ TEST(RecvLoop, NdHistoryModeHandsTheRecordOverWithoutAckOrNotification)
     EXPECT_EQ(line.port.Actions(), Join({kRecordSteps, {"record-ready", "mask 129"}}));
     EXPECT_STREQ(line.loop.Fields.Number, "0312345678");
     EXPECT_STREQ(line.loop.Fields.DateText, "0123");
+}
+
+// A reply answers the one query the reader just wrote. Bytes after it, and bytes
+// gathered before the read began (half a record, or a reply the last read gave up
+// waiting for), would answer the next query with the wrong record.
+TEST(RecvLoop, NdHistoryModeTakesOnlyTheReplyToTheQuery)
+{
+    const std::string other = "\x02" "0101 1200" "0399999999          " "\x03";
+    Line after(2);
+    after.loop.HistoryMode = 1;
+    after.port.duringPause = {other};
+    after.Run({{kRx, kNdRecord + other}});
+    EXPECT_EQ(after.port.Actions(), Join({kRecordSteps, {"record-ready", "mask 129"}}));
+    EXPECT_STREQ(after.loop.Fields.Number, "0312345678");
+
+    Line before(2);
+    before.Run({{kRx, other}, {kRx, kNdRecord, 0, 0, 1}});
+    const std::vector<std::string> actions = before.port.Actions();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "record-ready"), 1);
+    EXPECT_STREQ(before.loop.Fields.Number, "0312345678");
 }
 
 TEST(RecvLoop, NdType1WaitsForStxAfterEtxType9DoesNot)

@@ -369,6 +369,42 @@ TEST_F(SerialHistoryDial, NdHistoryNeverWritesPastCount)
     EXPECT_LT(GetTickCount() - start, 3000u);
 }
 
+// Reads one after the other each give the device's own list, also after a read that
+// gave up on a reply which then came late: no reply answers a later query.
+TEST_F(SerialHistoryDial, NdReadsInARowGiveTheListEvenAfterALateReply)
+{
+    LoadFrom(ExeFolder());
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(dev_.Cmd("history add 031234567" + std::to_string(i) + " at=01010000").substr(0, 2), "OK");
+    ASSERT_EQ(Open(2), 0);
+    SettleAndClear(200);
+
+    auto readAll = [&](const char *what) {
+        SCOPED_TRACE(what);
+        THistoryRecord buffer[30] = {};
+        int32_t count = 30;
+        ASSERT_EQ(lib_.historyEx(0, &count, buffer), 0);
+        ASSERT_EQ(count, 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(std::string(buffer[i].Number), "031234567" + std::to_string(i)) << i;
+    };
+    readAll("first");
+    readAll("second");
+
+    // The adapter does not answer in time; its reply comes after the read gave up.
+    ASSERT_EQ(dev_.Cmd("history answer 0"), "OK");
+    THistoryRecord none[2] = {};
+    int32_t count = 2;
+    ASSERT_EQ(lib_.historyEx(0, &count, none), 0);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(dev_.Cmd("send \\x020101 00000399999999          \\x03").rfind("OK", 0), 0u);
+    host_.PumpFor(300);
+    ASSERT_EQ(dev_.Cmd("history answer 1"), "OK");
+    readAll("after a late reply");
+    readAll("and again");
+    EXPECT_TRUE(host_.notes.empty()) << "nothing of this is a call";
+}
+
 // ---- NDA adapter ------------------------------------------------------------------------
 
 class NdaHistory : public SerialHistoryDial {

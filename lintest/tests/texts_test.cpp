@@ -37,8 +37,7 @@ TEST(Texts, MessageConstants)
     const TextCase cases[] = {
         {"kToolCaption", kToolCaption, L"トリカモ 接続テストツール"},
         {"kAlreadyRunningText", kAlreadyRunningText, L"既に「トリカモ 接続テストツール」は起動しています  "},
-        {"kAnalogKindsFailedText", kAnalogKindsFailedText,
-         L"アナログ/INS64回線対応機器情報が取得できませんでした  "},
+        {"kAnalogKindsFailedText", kAnalogKindsFailedText, L"アナログ/INS64回線対応機器情報が取得できませんでした  "},
         {"kOpticalKindsFailedText", kOpticalKindsFailedText, L"光回線対応機器情報が取得できませんでした  "},
         {"kVeAg1NoticeText", kVeAg1NoticeText,
          L"「アイコム VE-AG1」はアナログ回線対応機器ですが  \r\n詳細設定が必要なため光回線対応機器として扱います  "},
@@ -47,7 +46,8 @@ TEST(Texts, MessageConstants)
         {"kNeedComPortText", kNeedComPortText, L"指定した対応機器を使用する場合は  \r\nCOMポートを指定してください  "},
         {"kComPortUnusableText", kComPortUnusableText,
          L"指定したCOMポートは使用できません  \r\n別のCOMポートを指定してください  "},
-        {"kNeedUsbPortText", kNeedUsbPortText, L"指定したアダプターを使用する場合は  \r\nUSBポートを指定してください  "},
+        {"kNeedUsbPortText", kNeedUsbPortText,
+         L"指定したアダプターを使用する場合は  \r\nUSBポートを指定してください  "},
         {"kDetailMissingText", kDetailMissingText,
          L"指定した光回線対応機器を使用する場合の詳細設定が　\r\nおこなわれていません  \r\n"
          L"「詳細設定」ボタンをクリックして設定をおこなってください  "},
@@ -78,7 +78,8 @@ TEST(Texts, MessageConstants)
         {"kGuideTitle", kGuideTitle, L"トリカモ 接続テストツール操作ガイド"},
         {"ReaderMissingText", ReaderMissingText(), L"Adobe Reader がインストールされていません  "},
         {"ReaderTooOldText", ReaderTooOldText(),
-         L"インストールされている Adobe Reader には対応していません  \r\nVer.9 以降の Adobe Reader をインストールしてください  "},
+         L"インストールされている Adobe Reader には対応していません  \r\nVer.9 以降の Adobe Reader "
+         L"をインストールしてください  "},
         // The state panel of the second page.
         {"StatePanel(Waiting)", StatePanel(LineStateView::Waiting).Text, L"着信待機中"},
         {"StatePanel(NumberReceived)", StatePanel(LineStateView::NumberReceived).Text, L"電話番号取得成功"},
@@ -120,7 +121,8 @@ TEST(Texts, BuiltMessages)
          L"199\r\n障害\r\n\r\nこのままでは正常に動作しない可能性があります  \r\n"
          L"トリカモ 接続テストツールを終了後、Windowsを再起動してください  "},
         {"LineInfoMessage", LineInfoMessage(7, L"情報"), L"7\r\n情報"},
-        {"GuideMissingText", GuideMissingText(kGuideTitle), L"『トリカモ 接続テストツール操作ガイド』が見つかりません  "},
+        {"GuideMissingText", GuideMissingText(kGuideTitle),
+         L"『トリカモ 接続テストツール操作ガイド』が見つかりません  "},
         {"DdeFailedText(301)", DdeFailedText(301, 0), L"PDFファイルの呼び出しができませんでした  \r\nRC = 301  "},
         {"DdeFailedText(302)", DdeFailedText(302, 0), L"PDFファイルの呼び出しができませんでした  \r\nRC = 302  "},
         {"DdeFailedText(303)", DdeFailedText(303, 16389),
@@ -155,10 +157,12 @@ TEST(Texts, DetailBoxes)
          L"この番号にかかってきた着信が取得されます",
          L"IP電話番号を入力します\r\nここで設定した番号に電話かかってきた時に発信者の電話番号を取得します"},
         {"edtUser2", p2.boxes[0], L"内線番号：", L"このパソコンを子機登録した時の内線番号を入力してください", nullptr,
-         L"機器側にこのパソコンを子機として事前に登録しておく必要があります\r\nここでは子機登録した時の内線番号を入力します"},
+         L"機器側にこのパソコンを子機として事前に登録しておく必要があります\r\nここでは子機登録した時の内線番号を入力し"
+         L"ます"},
         {"edtPassword2", p2.boxes[1], L"パスワード：", L"このパソコンを子機登録した時のパスワードを入力してください",
          nullptr,
-         L"機器側にこのパソコンを子機として事前に登録しておく必要があります\r\nここでは子機登録した時のパスワードを入力します"},
+         L"機器側にこのパソコンを子機として事前に登録しておく必要があります\r\nここでは子機登録した時のパスワードを入力"
+         L"します"},
         {"edtUser3", p3.boxes[0], L"内線番号：", L"着信を取得したい電話機の内線番号を入力してください", nullptr,
          L"着信を取得したい電話機の内線番号を入力します"},
         {"edtPassword3", p3.boxes[1], L"パスワード：", L"BelleBoxで設定したWebパスワードを入力してください", nullptr,
@@ -205,8 +209,8 @@ TEST(Texts, DetailBoxes)
 
 TEST(Texts, RequiredExports)
 {
-    const std::string order[] = {"GetTelport3Version", "GetKinds2",     "OpenCommLine", "OpenCommLineEx",
-                                 "CloseCommLine",      "TelportDial",   "GetHistory"};
+    const std::string order[] = {"GetTelport3Version", "GetKinds2",   "OpenCommLine", "OpenCommLineEx",
+                                 "CloseCommLine",      "TelportDial", "GetHistory"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(kRequiredExports[i], order[i]);
 }

@@ -124,6 +124,19 @@ ApplyChoice Optical(int32_t code, uint32_t ipVersion, bool detailDone, int32_t d
     return c;
 }
 
+// The messages as the user reads them.
+const wchar_t kSaysNeedCom[] = L"指定した対応機器を使用する場合は  \r\nCOMポートを指定してください  ";
+const wchar_t kSaysNeedUsb[] = L"指定したアダプターを使用する場合は  \r\nUSBポートを指定してください  ";
+const wchar_t kSaysComUnusable[] = L"指定したCOMポートは使用できません  \r\n別のCOMポートを指定してください  ";
+const wchar_t kSaysConfirm[] = L"現在の指定内容で設定を行います  \r\nよろしいですか？　";
+const wchar_t kSaysDone[] = L"設定が完了しました  ";
+const wchar_t kSaysOpenFailed[] = L"通信ポートがオープンできません  ";
+const wchar_t kSaysOpticalDone[] =
+    L"設定処理を行いました \r\n\r\n光回線の設定は環境によって反映されるまでに \r\n時間がかかる場合があります \r\n"
+    L"しばらく時間をおいてから操作することをお勧めします ";
+const wchar_t kSaysDetailMissing[] = L"指定した光回線対応機器を使用する場合の詳細設定が　\r\nおこなわれていません  \r\n"
+                                     L"「詳細設定」ボタンをクリックして設定をおこなってください  ";
+
 const Steps kOpenAnalogCom1 = {"library 0",  "extend off", "load kinds", "select kind 12", "device type 12",
                                "port 1",     "empty queue", "open line", "receive",         "app box information"};
 
@@ -145,17 +158,17 @@ TEST(ApplySettings, PortChecksShowTheirMessageSelectAndFocusOrGoOn)
     };
     const Case cases[] = {
         {"COM device on USB", 0, kUsbPortIndex, 2, true,
-         {"app box information", "select port 2", "focus port"}, {kNeedComPortText}, false},
+         {"app box information", "select port 2", "focus port"}, {kSaysNeedCom}, false},
         {"USB device on COM3", 1, 2, 0, true,
-         {"app box information", "select port 9", "focus port"}, {kNeedUsbPortText}, false},
+         {"app box information", "select port 9", "focus port"}, {kSaysNeedUsb}, false},
         {"COM device on another COM port that is in use", 0, 2, 0, false,
-         {"test open COM3", "app box information", "focus port", "wait 500"}, {kComPortUnusableText}, false},
+         {"test open COM3", "app box information", "focus port", "wait 500"}, {kSaysComUnusable}, false},
         {"COM device on another COM port that opens", 0, 2, 0, true,
          {"test open COM3", "wait 500", "confirm yes", "library 0", "extend off", "load kinds", "select kind 12",
           "device type 12", "port 3", "empty queue", "open line", "receive", "app box information"},
-         {kConfirmSettingsText, kSettingsDoneText}, true},
+         {kSaysConfirm, kSaysDone}, true},
         {"COM device on the start-up port: no test open", 0, 0, 0, true, Join({"confirm yes"}, kOpenAnalogCom1),
-         {kConfirmSettingsText, kSettingsDoneText}, true},
+         {kSaysConfirm, kSaysDone}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,12 +234,12 @@ TEST(ApplySettings, OpticalDetailCheckDependsOnTheDeviceAndTheSavedDetails)
         Steps expected = c.steps;
         if (c.result) {
             expected = Join(expected, openOptical(c.code));
-            EXPECT_EQ(system.Texts.back(), kOpticalSettingsDoneText);
+            EXPECT_EQ(system.Texts.back(), std::wstring(kSaysOpticalDone));
             EXPECT_EQ(settings.UseType, 1);
             EXPECT_EQ(settings.Adapter, c.code);
             EXPECT_EQ(settings.Port, "COM3") << "the hidden port list's text is stored too";
         } else {
-            EXPECT_EQ(system.Texts, std::vector<std::wstring>{kDetailMissingText});
+            EXPECT_EQ(system.Texts, std::vector<std::wstring>{kSaysDetailMissing});
         }
         EXPECT_EQ(system.Log, expected);
     }
@@ -296,11 +309,11 @@ TEST(ApplySettings, OpenResultsShowTheirMessageAndIcon)
         bool result;
     };
     const Case cases[] = {
-        {0, "app box information", kSettingsDoneText, true},
-        {1, "app box warning", kPortOpenFailedText, false},
+        {0, "app box information", kSaysDone, true},
+        {1, "app box warning", kSaysOpenFailed, false},
         {31, "app box warning", UsbDriverMissingText(L"TA-1"), false},
-        {2, "app box error", kPortOpenFailedText, false},
-        {-1, "app box error", kPortOpenFailedText, false},
+        {2, "app box error", kSaysOpenFailed, false},
+        {-1, "app box error", kSaysOpenFailed, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.lineState);

@@ -140,8 +140,10 @@ TEST(DetailAndVe, DetailNeedAndTheVeSwitch)
         SCOPED_TRACE(testing::Message() << std::hex << c.ip << " " << std::dec << c.code);
         EXPECT_EQ(DetailNeeded(c.ip, c.code), c.needed);
     }
-    EXPECT_EQ(VeSwitchNotice(0x01000003u, 226), std::wstring(kVeAg1NoticeText));
-    EXPECT_EQ(VeSwitchNotice(0x01000003u, 227), std::wstring(kVeIg1NoticeText));
+    EXPECT_EQ(VeSwitchNotice(0x01000003u, 226),
+              L"「アイコム VE-AG1」はアナログ回線対応機器ですが  \r\n詳細設定が必要なため光回線対応機器として扱います  ");
+    EXPECT_EQ(VeSwitchNotice(0x01000003u, 227),
+              L"「アイコム VE-IG1」はINS64回線対応機器ですが  \r\n詳細設定が必要なため光回線対応機器として扱います  ");
     EXPECT_FALSE(VeSwitchNotice(0x01000002u, 227));
     EXPECT_FALSE(VeSwitchNotice(0x01000100u, 2));
 
@@ -215,7 +217,7 @@ TEST(OpenLine, FailureMessages)
     EXPECT_FALSE(OpenFailureMessage(0, L"x"));
     const auto one = OpenFailureMessage(1, L"x");
     ASSERT_TRUE(one);
-    EXPECT_EQ(one->Text, kPortOpenFailedText);
+    EXPECT_EQ(one->Text, L"通信ポートがオープンできません  ");
     EXPECT_EQ(one->Icon, OpenFailure::Icon::Warning);
     const auto usb = OpenFailureMessage(31, L"USB機器");
     ASSERT_TRUE(usb);
@@ -225,7 +227,7 @@ TEST(OpenLine, FailureMessages)
         SCOPED_TRACE(code);
         const auto other = OpenFailureMessage(code, L"x");
         ASSERT_TRUE(other);
-        EXPECT_EQ(other->Text, kPortOpenFailedText);
+        EXPECT_EQ(other->Text, L"通信ポートがオープンできません  ");
         EXPECT_EQ(other->Icon, OpenFailure::Icon::Error);
     }
 }

@@ -7,8 +7,8 @@
 
 #include "app.h"
 #include "controls.h"
+#include "help_contexts.h"
 #include "ip_detail.h"
-#include "main_form.h"
 #include "message_box.h"
 #include "text_convert.h"
 #include "texts.h"
@@ -425,7 +425,7 @@ int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindNa
                                   r.bottom - r.top, owner, nullptr, instance, &s);
     if (!dialog)
         return IDCANCEL;
-    SetWindowContextHelpId(dialog, 17); // F1 opens the guide at the dialog's page
+    SetWindowContextHelpId(dialog, kHelpContextIpDetail); // F1 opens the guide at the dialog's page
     {
         // FormCreate: read the file, then the controls with their hints; SetDevice.
         TWaitCursor wait;

@@ -239,6 +239,11 @@ HWND CreateRadio(HWND parent, int id, const std::wstring &text, int x, int y, in
                   w, h, font);
 }
 
+HWND CreateEdit(HWND parent, int id, int x, int y, int w, int h, HFONT font, DWORD style)
+{
+    return Create(L"EDIT", parent, id, L"", style, WS_EX_CLIENTEDGE, x, y, w, h, font);
+}
+
 HWND CreateDropDownList(HWND parent, int id, int x, int y, int w, int h, HFONT font, int rows)
 {
     // The height given to a combo box is that of the box with its list dropped down.

@@ -45,6 +45,10 @@ template <class Form> LRESULT CALLBACK FormWindowProc(HWND wnd, UINT msg, WPARAM
     return result;
 }
 
+// The form object of a window made on FormWindowProc<Form>: its opener hands it what
+// it needs (FormCreate) after the window is made and before it shows.
+template <class Form> Form *FormOf(HWND wnd) { return reinterpret_cast<Form *>(GetWindowLongPtrW(wnd, GWLP_USERDATA)); }
+
 class TApplication;
 
 // Classes of the tool's own controls; registered once per process.
@@ -81,6 +85,8 @@ HWND CreateButton(HWND parent, int id, const std::wstring &text, int x, int y, i
                   DWORD style = BS_PUSHBUTTON);
 HWND CreateRadio(HWND parent, int id, const std::wstring &text, int x, int y, int w, int h, HFONT font,
                  bool firstOfGroup);
+// A text box with a sunken edge; style: its ES_* bits, WS_TABSTOP when it takes the focus.
+HWND CreateEdit(HWND parent, int id, int x, int y, int w, int h, HFONT font, DWORD style = ES_AUTOHSCROLL | ES_LEFT);
 // A drop-down list (no typing) showing `rows` rows when dropped down.
 HWND CreateDropDownList(HWND parent, int id, int x, int y, int w, int h, HFONT font, int rows = 8);
 HWND CreateGroupBox(HWND parent, int id, const std::wstring &text, int x, int y, int w, int h, HFONT font);

@@ -1,9 +1,12 @@
 #include "main_form.h"
 
 #include "apply_settings.h"
+#include "combo_items.h"
+#include "control_classes.h"
 #include "file_store.h"
 #include "ip_detail.h"
 #include "message_box.h"
+#include "modal_dialog.h"
 #include "set_ippbx.h"
 #include "sjis.h"
 #include "text_convert.h"

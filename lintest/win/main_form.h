@@ -25,7 +25,9 @@
 
 #include "app.h"
 #include "controls.h"
+#include "form_window.h"
 #include "help_contexts.h"
+#include "hints.h"
 #include "ip_detail.h"
 #include "line_notices.h"
 #include "main_rules.h"

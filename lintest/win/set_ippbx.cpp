@@ -7,9 +7,12 @@
 
 #include "app.h"
 #include "controls.h"
+#include "form_window.h"
 #include "help_contexts.h"
+#include "hints.h"
 #include "ip_detail.h"
 #include "message_box.h"
+#include "modal_dialog.h"
 #include "text_convert.h"
 #include "texts.h"
 #include "win_files.h"

@@ -7,8 +7,10 @@
 
 #include "app.h"
 #include "controls.h"
+#include "form_window.h"
 #include "help_contexts.h"
 #include "message_box.h"
+#include "modal_dialog.h"
 #include "telport.h"
 #include "texts.h"
 #include "version_info.h"

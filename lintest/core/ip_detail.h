@@ -119,6 +119,14 @@ DetailCheck CheckDetail(DetailPage page, const DetailValues &trimmed);
 // the page's boxes), with "<its caption>に使用できない文字が含まれています  ".
 DetailCheck CheckStorable(DetailPage page, const std::vector<DetailField> &unstorable);
 
+// What a completed save leaves on the main window: detail settings were saved for
+// DetailDevice (the device type code). The main window needs them before it opens an
+// optical line of that device.
+struct TDetailRecord {
+    bool DetailDone = false;
+    int32_t DetailDevice = 0;
+};
+
 // The question before the save: by whether "Telport3ip.ini" existed when the dialog
 // was created.
 const wchar_t *ConfirmQuestion(bool iniExisted);

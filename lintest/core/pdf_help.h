@@ -10,13 +10,9 @@
 #include <cstdint>
 #include <string>
 
-namespace lintest {
+#include "help_contexts.h"
 
-// Help contexts of the tool's windows.
-constexpr int32_t kHelpContextSelectPage = 16;   // main window, device selection page
-constexpr int32_t kHelpContextIpDetail = 17;     // IP line detail settings dialog
-constexpr int32_t kHelpContextCallTestPage = 18; // main window, call test page
-constexpr int32_t kHelpContextGuideStart = 999;   // Help menu and the version dialog
+namespace lintest {
 
 // The guide beside the program and its title in the missing-file message.
 extern const wchar_t kGuideFileName[];   // "操作ガイド.pdf"

@@ -2,9 +2,13 @@
 # tests drive the same code in-process.
 add_library(lintest_win STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/combo_items.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/control_classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_form.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/modal_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_help_win.cpp
   ${CMAKE_CURRENT_LIST_DIR}/set_ippbx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_folder_win.cpp

@@ -1,9 +1,12 @@
 #include "main_form.h"
 
 #include "apply_settings.h"
+#include "combo_items.h"
+#include "control_classes.h"
 #include "file_store.h"
 #include "ip_detail.h"
 #include "message_box.h"
+#include "modal_dialog.h"
 #include "set_ippbx.h"
 #include "sjis.h"
 #include "text_convert.h"
@@ -516,7 +519,7 @@ void TMainForm::btnCloseClick() { PostMessageW(Handle, WM_CLOSE, 0, 0); }
 void TMainForm::mmiGuideClick()
 {
     if (GuideViewer)
-        GuideViewer->AppHelp(kHelpMenu);
+        GuideViewer->AppHelp(kHelpContextGuideStart);
 }
 
 void TMainForm::mmiVersionClick()
@@ -645,7 +648,7 @@ void TMainForm::btnNextClick()
     }
     // The queue was emptied when the line opened: what the line reported since (while
     // the confirmation was up) is shown now, in order.
-    State.HelpContext = kHelpSecondPage;
+    State.HelpContext = kHelpContextCallTestPage;
     Ctx.ReceiveEnabled = true;
     ShowNotices();
 }
@@ -758,7 +761,7 @@ void TMainForm::btnPriorClick()
     State.RecvQueue.Clear(); // the line is left: what it reported is no longer shown
     AppBox(kReceiveStopsText, MB_ICONINFORMATION);
     ShowPage(false);
-    State.HelpContext = kHelpFirstPage;
+    State.HelpContext = kHelpContextSelectPage;
 }
 
 // The notification handlers run while the library's thread waits in SendMessage:

@@ -25,6 +25,10 @@
 
 #include "app.h"
 #include "controls.h"
+#include "form_window.h"
+#include "help_contexts.h"
+#include "hints.h"
+#include "ip_detail.h"
 #include "line_notices.h"
 #include "main_rules.h"
 #include "pdf_help_win.h"
@@ -36,9 +40,6 @@ constexpr UINT WM_STARTUP = 0x8100;
 constexpr UINT WM_SHOWNUMBER = 0x06F0;
 constexpr UINT WM_SHOWERROR = 0x06F2;
 constexpr UINT WM_SHOWINFO = 0x06F4;
-
-// Help contexts of the pages.
-constexpr int kHelpFirstPage = 16, kHelpSecondPage = 18, kHelpMenu = 999;
 
 // Control ids: tests and the operation guide's screenshots find controls by them.
 enum MainFormControlId : int {
@@ -103,13 +104,6 @@ struct TMainFormControls {
     HWND SummaryCaption[rowCount], SummaryValue[rowCount];
 };
 
-// The IP detail dialog's record on the main window: detail settings were saved for
-// DetailDevice.
-struct TDetailRecord {
-    bool DetailDone = false;
-    int32_t DetailDevice = 0;
-};
-
 struct TMainFormState {
     int32_t LineChoice = 0; // 0 analog/INS64 (rbNormal), 1 optical (rbIPPBX)
     int StartPortIndex = 0; // cbxPort index selected at the end of the start-up work
@@ -127,7 +121,7 @@ struct TMainFormState {
     TTelportDLL *CurrentDLL = nullptr;
     std::string DllVersionText, IpDllVersionText;
     int Telport3KindCount = 0, Telport3ipKindCount = 0;
-    int HelpContext = kHelpFirstPage;
+    int32_t HelpContext = kHelpContextSelectPage;
     bool StartupDone = false; // settings read and library versions taken: SaveSettings may write
     bool SecondPage = false;  // which page shows
     bool CloseAsked = false;  // the close question was answered Yes

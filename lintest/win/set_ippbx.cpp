@@ -7,9 +7,12 @@
 
 #include "app.h"
 #include "controls.h"
+#include "form_window.h"
+#include "help_contexts.h"
+#include "hints.h"
 #include "ip_detail.h"
-#include "main_form.h"
 #include "message_box.h"
+#include "modal_dialog.h"
 #include "text_convert.h"
 #include "texts.h"
 #include "win_files.h"
@@ -40,7 +43,6 @@ constexpr COLORREF kAttentionColour = RGB(255, 0, 0);
 constexpr int idAttention1 = 91, idAttention2 = 92;
 
 struct TSetIPPBXDetailState {
-    TToolContext *Ctx = nullptr;
     // Fields of the dialog.
     bool FIniExists = false;
     std::wstring FKindName;
@@ -50,25 +52,45 @@ struct TSetIPPBXDetailState {
     std::wstring IniPath;
     TDetailRecord *Record = nullptr;
     DetailPage Page = DetailPage::Param9;
-    TFont Font{12};
-    std::unique_ptr<THints> Hints;
-    HWND edtKind = nullptr, edtHost = nullptr, btnSet = nullptr, btnCancel = nullptr;
-    std::vector<HWND> PageBoxes; // in tab order
-    HWND LastFocus = nullptr;    // given back when the dialog is activated again
-    int SeparatorY = 0;          // the line between the address and the page's rows
+    HWND LastFocus = nullptr; // given back when the dialog is activated again
+    int SeparatorY = 0;       // the line between the address and the page's rows
 };
 
-// The panel's etched frame and the line between the fixed rows and the page's rows.
-void PaintPanel(const TSetIPPBXDetailState &s, HWND dialog)
-{
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(dialog, &ps);
-    RECT frame = {kPanelLeft, kPanelTop, kPanelLeft + kPanelWidth, kPanelTop + kPanelHeight};
-    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-    RECT line = {kPanelLeft + 10, s.SeparatorY, kPanelLeft + kPanelWidth - 10, s.SeparatorY + 2};
-    DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
-    EndPaint(dialog, &ps);
-}
+struct TSetIPPBXDetailControls {
+    HWND edtKind = nullptr, edtHost = nullptr, btnSet = nullptr, btnCancel = nullptr;
+    std::vector<HWND> PageBoxes; // the shown page's boxes, in tab order
+};
+
+class TSetIPPBXDetail {
+public:
+    TSetIPPBXDetail(HWND wnd, TToolContext &ctx) : Handle(wnd), Ctx(ctx), Font(12) {}
+    friend LRESULT CALLBACK lintest::FormWindowProc<TSetIPPBXDetail>(HWND, UINT, WPARAM, LPARAM);
+
+    // What the opener hands the dialog, then FormCreate: read the file, the controls
+    // with their hints, SetDevice. The focus starts in the address box.
+    void FormCreate(const std::wstring &kindName, int32_t kind, TDetailRecord &record);
+
+private:
+    LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    HWND Label(const std::wstring &text, int x, int y, int w, DWORD style = SS_LEFT, int id = -1);
+    HWND Row(const DetailBox &box, int id, int &y, int boxWidth, bool readOnly);
+    void ReadIPSettings();
+    void SetDevice();
+    HWND BoxOf(DetailField field) const;
+    void btnSetClick();
+    void btnCancelClick() { EndModal(Handle, IDCANCEL); } // "キャンセル", Escape, the close box: nothing written
+    void WMActivate(WPARAM wParam);
+    void FormPaint();
+    HBRUSH CtlColorStatic(HDC dc, HWND control);
+
+    HWND Handle;
+    TToolContext &Ctx;
+    TFont Font;
+    std::unique_ptr<THints> Hints;
+    TSetIPPBXDetailControls C;
+    TSetIPPBXDetailState State;
+};
 
 // --- text boxes ------------------------------------------------------------------
 
@@ -187,45 +209,32 @@ LRESULT CALLBACK BoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam, UINT_
 
 // --- building the window ---------------------------------------------------------
 
-HWND Create(const wchar_t *cls, HWND parent, int id, const std::wstring &text, DWORD style, DWORD exStyle, int x, int y,
-            int w, int h, HFONT font)
-{
-    HWND wnd = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, x, y, w, h,
-                               parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
-    if (wnd && font)
-        SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return wnd;
-}
-
-HWND Label(TSetIPPBXDetailState &s, HWND dialog, const std::wstring &text, int x, int y, int w, DWORD style = SS_LEFT,
-           int id = -1)
+HWND TSetIPPBXDetail::Label(const std::wstring &text, int x, int y, int w, DWORD style, int id)
 {
     // SS_NOTIFY: the label takes the mouse, so its hint shows.
-    return CreateLabel(dialog, id, text, x, y, s.Font.Handle(), w, kLineHeight, style | SS_NOTIFY);
+    return CreateLabel(Handle, id, text, x, y, Font.Handle(), w, kLineHeight, style | SS_NOTIFY);
 }
 
 // One row: explanation line(s), the caption to the left of the box, the box; the
 // hint on all of them. Returns the box.
-HWND Row(TSetIPPBXDetailState &s, HWND dialog, const DetailBox &box, int id, int &y, int boxWidth, bool readOnly)
+HWND TSetIPPBXDetail::Row(const DetailBox &box, int id, int &y, int boxWidth, bool readOnly)
 {
     const int left = kPanelLeft + kBoxLeft;
     std::vector<HWND> parts;
     for (const wchar_t *line : box.explanation)
         if (line) {
-            parts.push_back(Label(s, dialog, line, left, y, kPanelWidth - kBoxLeft - 8));
+            parts.push_back(Label(line, left, y, kPanelWidth - kBoxLeft - 8));
             y += kLineHeight;
         }
-    parts.push_back(Label(s, dialog, box.caption, kPanelLeft + kCaptionLeft, y + 3, kCaptionWidth, SS_RIGHT));
-    DWORD style = ES_AUTOHSCROLL | ES_LEFT;
+    parts.push_back(Label(box.caption, kPanelLeft + kCaptionLeft, y + 3, kCaptionWidth, SS_RIGHT));
+    DWORD style = WS_CLIPSIBLINGS | ES_AUTOHSCROLL | ES_LEFT;
     if (readOnly)
         style |= ES_READONLY;
     else
         style |= WS_TABSTOP;
     if (box.password)
         style |= ES_PASSWORD;
-    HWND edit =
-        Create(L"EDIT", dialog, id, L"", style, WS_EX_CLIENTEDGE, left, y, boxWidth, kBoxHeight, s.Font.Handle());
+    HWND edit = CreateEdit(Handle, id, left, y, boxWidth, kBoxHeight, Font.Handle(), style);
     if (box.password)
         SendMessageW(edit, EM_SETPASSWORDCHAR, L'*', 0);
     // A box without a limit takes as much as the system allows (the default would be 30000).
@@ -233,70 +242,152 @@ HWND Row(TSetIPPBXDetailState &s, HWND dialog, const DetailBox &box, int id, int
     SetWindowSubclass(edit, BoxProc, 0, 0);
     parts.push_back(edit);
     for (HWND part : parts)
-        s.Hints->Set(part, box.hint);
+        Hints->Set(part, box.hint);
     y += kBoxHeight + kRowGap;
     return edit;
 }
 
-void CreateControls(TSetIPPBXDetailState &s, HWND dialog)
+void TSetIPPBXDetail::CreateControls()
 {
     // Header and the red notices.
-    Label(s, dialog, kDetailHeader1, kMargin, 10, kClientWidth - 2 * kMargin);
-    Label(s, dialog, kDetailHeader2, kMargin, 28, kClientWidth - 2 * kMargin);
-    Label(s, dialog, kDetailAttention1, kMargin, 52, kClientWidth - 2 * kMargin, SS_LEFT, idAttention1);
-    Label(s, dialog, kDetailAttention2, kMargin + 12, 68, kClientWidth - 2 * kMargin - 12, SS_LEFT, idAttention2);
+    Label(kDetailHeader1, kMargin, 10, kClientWidth - 2 * kMargin);
+    Label(kDetailHeader2, kMargin, 28, kClientWidth - 2 * kMargin);
+    Label(kDetailAttention1, kMargin, 52, kClientWidth - 2 * kMargin, SS_LEFT, idAttention1);
+    Label(kDetailAttention2, kMargin + 12, 68, kClientWidth - 2 * kMargin - 12, SS_LEFT, idAttention2);
     // pnlSetting: its frame and the line below the address are painted by the dialog
     // (WM_PAINT), so no window lies over the rows.
     int y = kPanelTop + 10;
-    s.edtKind = Row(s, dialog, kKindBox, idedtKind, y, kKindWidth, true);
-    s.edtHost = Row(s, dialog, kHostBox, idedtHost, y, kBoxWidth, false);
-    s.SeparatorY = y - kRowGap / 2;
+    C.edtKind = Row(kKindBox, idedtKind, y, kKindWidth, true);
+    C.edtHost = Row(kHostBox, idedtHost, y, kBoxWidth, false);
+    State.SeparatorY = y - kRowGap / 2;
     y += 8;
-    const DetailPageInfo &page = PageInfo(s.Page);
+    const DetailPageInfo &page = PageInfo(State.Page);
     for (size_t i = 0; i < page.boxCount; ++i)
-        s.PageBoxes.push_back(Row(s, dialog, page.boxes[i], idPageBox + static_cast<int>(i), y, kBoxWidth, false));
+        C.PageBoxes.push_back(Row(page.boxes[i], idPageBox + static_cast<int>(i), y, kBoxWidth, false));
     // btnSet is no default button; btnCancel answers Escape (IDCANCEL).
     const int by = kClientHeight - 12 - kButtonHeight;
-    s.btnSet = CreateButton(dialog, idbtnSet, kDetailSetButton, kClientWidth - kMargin - 2 * kButtonWidth - 6, by,
-                            kButtonWidth, kButtonHeight, s.Font.Handle());
-    s.btnCancel = CreateButton(dialog, idbtnCancel, kDetailCancelButton, kClientWidth - kMargin - kButtonWidth, by,
-                               kButtonWidth, kButtonHeight, s.Font.Handle());
+    C.btnSet = CreateButton(Handle, idbtnSet, kDetailSetButton, kClientWidth - kMargin - 2 * kButtonWidth - 6, by,
+                            kButtonWidth, kButtonHeight, Font.Handle());
+    C.btnCancel = CreateButton(Handle, idbtnCancel, kDetailCancelButton, kClientWidth - kMargin - kButtonWidth, by,
+                               kButtonWidth, kButtonHeight, Font.Handle());
+}
+
+void TSetIPPBXDetail::FormCreate(const std::wstring &kindName, int32_t kind, TDetailRecord &record)
+{
+    State.IniPath = Ctx.Telport3ipIniPath();
+    State.Record = &record;
+    State.Page = PageForKind(kind);
+    State.FKindName = kindName;
+    State.FKind = kind;
+    {
+        TWaitCursor wait;
+        ReadIPSettings();
+        Hints.reset(new THints(Handle, Ctx.App));
+        CreateControls();
+        SetDevice();
+    }
+    State.LastFocus = C.edtHost;
 }
 
 // ReadIPSettings: once, when the dialog is created.
-void ReadIPSettings(TSetIPPBXDetailState &s)
+void TSetIPPBXDetail::ReadIPSettings()
 {
-    s.FIniExists = FileExists(s.IniPath);
-    if (!s.FIniExists)
+    State.FIniExists = FileExists(State.IniPath);
+    if (!State.FIniExists)
         return;
     Win32FileOps files;
-    s.Read = ReadDetailValues(LoadIniFile(files, s.IniPath));
+    State.Read = ReadDetailValues(LoadIniFile(files, State.IniPath));
 }
 
 // SetDevice: the device name, the address read, the page for the code and its boxes
 // filled from the values read.
-void SetDevice(TSetIPPBXDetailState &s)
+void TSetIPPBXDetail::SetDevice()
 {
-    SetWindowTextW(s.edtKind, s.FKindName.c_str());
-    SetWindowTextW(s.edtHost, FromSjis(s.Read.Host).c_str());
-    const DetailPageInfo &page = PageInfo(s.Page);
+    SetWindowTextW(C.edtKind, State.FKindName.c_str());
+    SetWindowTextW(C.edtHost, FromSjis(State.Read.Host).c_str());
+    const DetailPageInfo &page = PageInfo(State.Page);
     for (size_t i = 0; i < page.boxCount; ++i)
-        SetWindowTextW(s.PageBoxes[i], FromSjis(s.Read[page.boxes[i].field]).c_str());
+        SetWindowTextW(C.PageBoxes[i], FromSjis(State.Read[page.boxes[i].field]).c_str());
 }
 
-HWND BoxOf(const TSetIPPBXDetailState &s, DetailField field)
+HWND TSetIPPBXDetail::BoxOf(DetailField field) const
 {
     if (field == DetailField::Host)
-        return s.edtHost;
-    const DetailPageInfo &page = PageInfo(s.Page);
+        return C.edtHost;
+    const DetailPageInfo &page = PageInfo(State.Page);
     for (size_t i = 0; i < page.boxCount; ++i)
         if (page.boxes[i].field == field)
-            return s.PageBoxes[i];
-    return s.edtHost;
+            return C.PageBoxes[i];
+    return C.edtHost;
+}
+
+// --- events ------------------------------------------------------------------------
+
+LRESULT TSetIPPBXDetail::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
+            if (LOWORD(wParam) == idbtnSet) {
+                btnSetClick();
+                return 0;
+            }
+            if (LOWORD(wParam) == idbtnCancel) {
+                btnCancelClick();
+                return 0;
+            }
+        }
+        break;
+    case WM_ACTIVATE:
+        WMActivate(wParam);
+        return 0;
+    case WM_PAINT:
+        FormPaint();
+        return 0;
+    case WM_CLOSE: // the close box: as "キャンセル"
+        btnCancelClick();
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        return reinterpret_cast<LRESULT>(CtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+    }
+    return DefWindowProcW(Handle, msg, wParam, lParam);
+}
+
+// As a dialog does: the focus goes back to the control that had it.
+void TSetIPPBXDetail::WMActivate(WPARAM wParam)
+{
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(Handle, focus))
+            State.LastFocus = focus;
+    } else if (State.LastFocus && IsWindow(State.LastFocus)) {
+        SetFocus(State.LastFocus);
+    }
+}
+
+// The panel's etched frame and the line between the fixed rows and the page's rows.
+void TSetIPPBXDetail::FormPaint()
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(Handle, &ps);
+    RECT frame = {kPanelLeft, kPanelTop, kPanelLeft + kPanelWidth, kPanelTop + kPanelHeight};
+    DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+    RECT line = {kPanelLeft + 10, State.SeparatorY, kPanelLeft + kPanelWidth - 10, State.SeparatorY + 2};
+    DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+    EndPaint(Handle, &ps);
+}
+
+HBRUSH TSetIPPBXDetail::CtlColorStatic(HDC dc, HWND control)
+{
+    const int id = GetDlgCtrlID(control);
+    if (id == idAttention1 || id == idAttention2)
+        SetTextColor(dc, kAttentionColour);
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE)); // the read-only device name is grey
+    return GetSysColorBrush(COLOR_BTNFACE);
 }
 
 // btnSetClick: check, ask, save, tell, record, close.
-void btnSetClick(TSetIPPBXDetailState &s, HWND dialog)
+void TSetIPPBXDetail::btnSetClick()
 {
     DetailValues boxes;
     std::vector<DetailField> unstorable;
@@ -306,91 +397,42 @@ void btnSetClick(TSetIPPBXDetailState &s, HWND dialog)
         if (refused)
             unstorable.push_back(field);
     };
-    take(DetailField::Host, s.edtHost);
-    const DetailPageInfo &page = PageInfo(s.Page);
+    take(DetailField::Host, C.edtHost);
+    const DetailPageInfo &page = PageInfo(State.Page);
     for (size_t i = 0; i < page.boxCount; ++i)
-        take(page.boxes[i].field, s.PageBoxes[i]);
+        take(page.boxes[i].field, C.PageBoxes[i]);
     boxes = Trimmed(boxes);
 
-    DetailCheck check = CheckStorable(s.Page, unstorable);
+    DetailCheck check = CheckStorable(State.Page, unstorable);
     if (check.ok)
-        check = CheckDetail(s.Page, boxes);
+        check = CheckDetail(State.Page, boxes);
     if (!check.ok) {
-        CenteredMessageBox(s.Ctx->App, dialog, check.message, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
-        HWND box = BoxOf(s, check.focus);
+        CenteredMessageBox(Ctx.App, Handle, check.message, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
+        HWND box = BoxOf(check.focus);
         SetFocus(box);
         if (check.caretAtEnd)
             PutCaretAtEnd(box);
         return;
     }
-    if (CenteredMessageBox(s.Ctx->App, dialog, ConfirmQuestion(s.FIniExists), kToolCaption, MB_YESNO | MB_ICONQUESTION,
+    if (CenteredMessageBox(Ctx.App, Handle, ConfirmQuestion(State.FIniExists), kToolCaption, MB_YESNO | MB_ICONQUESTION,
                            0, 0, 0) != IDYES)
         return;
     DetailSaveResult saved;
     {
         TWaitCursor wait;
         Win32FileOps files;
-        saved = SaveDetailSettings(files, s.IniPath, FileExists(s.IniPath), s.Page, boxes);
+        saved = SaveDetailSettings(files, State.IniPath, FileExists(State.IniPath), State.Page, boxes);
     }
     if (saved != DetailSaveResult::Saved) {
         // Nothing is recorded and the dialog stays open; the old file is untouched.
-        CenteredMessageBox(s.Ctx->App, dialog, DetailSaveFailedText(s.IniPath), kToolCaption, MB_OK | MB_ICONERROR, 0,
+        CenteredMessageBox(Ctx.App, Handle, DetailSaveFailedText(State.IniPath), kToolCaption, MB_OK | MB_ICONERROR, 0,
                            0, 0);
         return;
     }
-    CenteredMessageBox(s.Ctx->App, dialog, kDetailDoneText, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
-    s.Record->DetailDone = true;
-    s.Record->DetailDevice = s.FKind;
-    EndModal(dialog, IDOK);
-}
-
-LRESULT CALLBACK WndProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_NCCREATE)
-        SetWindowLongPtrW(dialog, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW *>(lParam)->lpCreateParams));
-    auto *s = reinterpret_cast<TSetIPPBXDetailState *>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
-    if (!s)
-        return DefWindowProcW(dialog, msg, wParam, lParam);
-    switch (msg) {
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
-            if (LOWORD(wParam) == idbtnSet) {
-                btnSetClick(*s, dialog);
-                return 0;
-            }
-            if (LOWORD(wParam) == idbtnCancel) { // "キャンセル" and Escape: nothing written
-                EndModal(dialog, IDCANCEL);
-                return 0;
-            }
-        }
-        break;
-    case WM_ACTIVATE:
-        // As a dialog does: the focus goes back to the control that had it.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND focus = GetFocus();
-            if (focus && IsChild(dialog, focus))
-                s->LastFocus = focus;
-        } else if (s->LastFocus && IsWindow(s->LastFocus)) {
-            SetFocus(s->LastFocus);
-        }
-        return 0;
-    case WM_PAINT:
-        PaintPanel(*s, dialog);
-        return 0;
-    case WM_CLOSE: // the close box: as "キャンセル"
-        EndModal(dialog, IDCANCEL);
-        return 0;
-    case WM_CTLCOLORSTATIC: {
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-        if (id == idAttention1 || id == idAttention2)
-            SetTextColor(dc, kAttentionColour);
-        SetBkColor(dc, GetSysColor(COLOR_BTNFACE)); // the read-only device name is grey
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    }
-    }
-    return DefWindowProcW(dialog, msg, wParam, lParam);
+    CenteredMessageBox(Ctx.App, Handle, kDetailDoneText, kToolCaption, MB_OK | MB_ICONINFORMATION, 0, 0, 0);
+    State.Record->DetailDone = true;
+    State.Record->DetailDevice = State.FKind;
+    EndModal(Handle, IDOK);
 }
 
 } // namespace
@@ -401,20 +443,12 @@ int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindNa
         owner ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)) : GetModuleHandleW(nullptr);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WndProc;
+    wc.lpfnWndProc = FormWindowProc<TSetIPPBXDetail>;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kSetIPPBXDetailClass;
     RegisterClassExW(&wc); // fails harmlessly when already registered
-
-    TSetIPPBXDetailState s;
-    s.Ctx = &ctx;
-    s.IniPath = ctx.Telport3ipIniPath();
-    s.Record = &record;
-    s.Page = PageForKind(kind);
-    s.FKindName = kindName;
-    s.FKind = kind;
 
     // A fixed-size dialog window: caption and close box, no resizing.
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN;
@@ -422,23 +456,13 @@ int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindNa
     RECT r = {0, 0, kClientWidth, kClientHeight};
     AdjustWindowRectEx(&r, style, FALSE, exStyle);
     HWND dialog = CreateWindowExW(exStyle, kSetIPPBXDetailClass, kDetailCaption, style, 0, 0, r.right - r.left,
-                                  r.bottom - r.top, owner, nullptr, instance, &s);
+                                  r.bottom - r.top, owner, nullptr, instance, &ctx);
     if (!dialog)
         return IDCANCEL;
-    SetWindowContextHelpId(dialog, 17); // F1 opens the guide at the dialog's page
-    {
-        // FormCreate: read the file, then the controls with their hints; SetDevice.
-        TWaitCursor wait;
-        ReadIPSettings(s);
-        s.Hints.reset(new THints(dialog, ctx.App));
-        CreateControls(s, dialog);
-        SetDevice(s);
-    }
-    s.LastFocus = s.edtHost; // the focus starts in the address box
+    SetWindowContextHelpId(dialog, kHelpContextIpDetail); // F1 opens the guide at the dialog's page
+    FormOf<TSetIPPBXDetail>(dialog)->FormCreate(kindName, kind, record);
     PlaceDialog(dialog, owner);
-    const int result = ShowModal(dialog); // destroys the dialog
-    s.Hints.reset();
-    return result;
+    return ShowModal(dialog); // destroys the dialog and its form
 }
 
 } // namespace lintest

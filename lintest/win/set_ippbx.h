@@ -15,7 +15,7 @@
 namespace lintest {
 
 struct TToolContext;
-struct TDetailRecord; // DetailDone, DetailDevice of the main window (main_form.h)
+struct TDetailRecord; // DetailDone, DetailDevice of the main window (ip_detail.h)
 
 // Control ids, so the window's tests find the boxes. The shown page's boxes take
 // idPageBox + 0..3 in their tab order (core/ip_detail.h, PageInfo).

@@ -4,10 +4,16 @@ namespace lintest {
 
 namespace {
 
+struct DisableRequest {
+    HWND except;
+    std::vector<HWND> disabled;
+};
+
 BOOL CALLBACK DisableOne(HWND wnd, LPARAM param)
 {
-    if (IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
-        reinterpret_cast<std::vector<HWND> *>(param)->push_back(wnd);
+    auto *request = reinterpret_cast<DisableRequest *>(param);
+    if (wnd != request->except && IsWindowVisible(wnd) && IsWindowEnabled(wnd)) {
+        request->disabled.push_back(wnd);
         EnableWindow(wnd, FALSE);
     }
     return TRUE;
@@ -15,17 +21,28 @@ BOOL CALLBACK DisableOne(HWND wnd, LPARAM param)
 
 } // namespace
 
-TaskModalScope::TaskModalScope() : active_(GetActiveWindow())
+std::vector<HWND> DisableThreadWindows(HWND except)
 {
-    EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&disabled_));
+    DisableRequest request{except, {}};
+    EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&request));
+    return request.disabled;
+}
+
+void EnableWindows(const std::vector<HWND> &windows)
+{
+    for (HWND wnd : windows)
+        if (IsWindow(wnd))
+            EnableWindow(wnd, TRUE);
+}
+
+TaskModalScope::TaskModalScope() : active_(GetActiveWindow()), disabled_(DisableThreadWindows())
+{
     focus_ = GetFocus();
 }
 
 TaskModalScope::~TaskModalScope()
 {
-    for (HWND wnd : disabled_)
-        if (IsWindow(wnd))
-            EnableWindow(wnd, TRUE);
+    EnableWindows(disabled_);
     if (active_ && IsWindow(active_))
         SetActiveWindow(active_);
     if (focus_ && IsWindow(focus_))

@@ -7,7 +7,10 @@
 
 #include "app.h"
 #include "controls.h"
+#include "form_window.h"
+#include "help_contexts.h"
 #include "message_box.h"
+#include "modal_dialog.h"
 #include "telport.h"
 #include "texts.h"
 #include "version_info.h"
@@ -42,7 +45,6 @@ using namespace verinfo;
 const wchar_t kClass[] = L"TVersionInfo";
 constexpr int kClientWidth = 400, kClientHeight = 320;
 constexpr UINT_PTR kMemoryTimer = 1;
-constexpr int kHelpContext = 999;
 
 
 using PFN_GlobalMemoryStatusEx = BOOL(WINAPI *)(LPMEMORYSTATUSEX);
@@ -360,7 +362,7 @@ void ShowVersionInfo(TToolContext &ctx, HWND owner)
     HWND dialog = CreateWindowExW(exStyle, kClass, L"バージョン情報", style, x, y, w, h, owner, nullptr, instance, &ctx);
     if (!dialog)
         return;
-    SetWindowContextHelpId(dialog, kHelpContext);
+    SetWindowContextHelpId(dialog, kHelpContextGuideStart);
     ShowModal(dialog);
 }
 

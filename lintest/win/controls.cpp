@@ -70,7 +70,7 @@ HWND CreateDropDownList(HWND parent, int id, int x, int y, int w, int h, HFONT f
     HWND combo = Create(L"COMBOBOX", parent, id, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, x, y, w,
                         h + rows * 14 + 2, font);
     if (combo) {
-        // The closed box keeps the design's height; items are 12 pixels high.
+        // The closed box keeps the height it is placed with; items are 12 pixels high.
         SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), h - 6);
         SendMessageW(combo, CB_SETITEMHEIGHT, 0, 12);
     }

@@ -1,4 +1,4 @@
-// THints: tooltips as the design's hints, with the application's timing (HintPause,
+// THints: the controls' hint texts as tooltips, with the application's timing (HintPause,
 // HintShortPause, HintHidePause).
 #ifndef LINTEST_HINTS_H
 #define LINTEST_HINTS_H

@@ -197,7 +197,7 @@ void TMainForm::OnCommand(int id, int code)
     }
 }
 
-// The controls of the design, at its pixel places.
+// The window's controls, each at its fixed pixel place (client area 479 x 471).
 void TMainForm::CreateControls()
 {
     HFONT f = FormFont.Handle();
@@ -238,7 +238,7 @@ void TMainForm::CreateControls()
     C.lblstate = CreateLabel(C.gbxAdapter, idlblstate, L"対応機器", 19, 25, f);
     C.rbNormal = CreateRadio(C.gbxAdapter, idrbNormal, L"アナログ/INS64回線", 78, 20, 135, 21, f, true);
     C.rbIPPBX = CreateRadio(C.gbxAdapter, idrbIPPBX, L"光回線", 214, 20, 67, 21, f, false);
-    SendMessageW(C.rbNormal, BM_SETCHECK, BST_CHECKED, 0); // selected in the design
+    SendMessageW(C.rbNormal, BM_SETCHECK, BST_CHECKED, 0); // analog/INS64 is chosen until the settings say otherwise
     C.pnlNormal = CreatePanel(C.gbxAdapter, idpnlNormal, 0, 42, 445, 90);
     C.cbxnmlAdapter = CreateDropDownList(C.pnlNormal, idcbxnmlAdapter, 78, 4, 334, 20, f);
     C.lblPort = CreateLabel(C.pnlNormal, idlblPort, L"ポート", 36, 33, f);

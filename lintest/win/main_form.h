@@ -108,15 +108,15 @@ struct TMainFormState {
     int32_t LineChoice = 0; // 0 analog/INS64 (rbNormal), 1 optical (rbIPPBX)
     int StartPortIndex = 0; // cbxPort index selected at the end of the start-up work
     TDetailRecord Detail;   // DetailDone, DetailDevice
-    // Every notification of the open line, in order of arrival, until the second
-    // page shows it (RecvQueue of the design holds the caller texts among them).
+    // Every notification of the open line (caller texts, line errors, line
+    // information), in order of arrival, until the second page shows it.
     LineNoticeQueue RecvQueue;
     bool ShowingNotices = false; // an entry is being shown (an error's box may be up)
     int32_t LastErrorCode = 0;
     std::string LastErrorText;
     int32_t LastInfoCode = 0;
     std::string LastInfoText;
-    // Program-wide in the design, owned by the window here:
+    // The library bindings and the versions found, owned by the window:
     std::unique_ptr<TTelportDLL> Telport3DLL, Telport3ipDLL;
     TTelportDLL *CurrentDLL = nullptr;
     std::string DllVersionText, IpDllVersionText;
@@ -140,7 +140,7 @@ private:
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, int code);
 
-    // Page 1 and the window (form events and message handlers of the design).
+    // Page 1 and the window (form events and window-message handlers).
     void FormCreate();
     void CreateControls();
     void WMStartup();

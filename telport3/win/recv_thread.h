@@ -26,7 +26,8 @@ public:
 
     bool Created() const;
 
-    // Opens and configures portName for the family, steps 1 to 9 of the open.
+    // Opens and configures portName for the family: the open, queue sizes, purge,
+    // time-outs, port settings, event mask and, where the family needs it, DTR.
     // Returns 0 or the open code 1..7; what was set up stays owned by this object,
     // so deleting it undoes a failed open.
     int32_t OpenPort(const char *portName);

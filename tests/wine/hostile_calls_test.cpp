@@ -9,6 +9,7 @@
 
 #include "devsim_client.h" // winsock2.h before windows.h
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -496,6 +497,38 @@ TEST_F(Hostile, DialRightAfterTheOpenWaitsForTheSetUp)
         EXPECT_GE(dialStart, setupEnd);
         EXPECT_EQ(dll_.closeEx(0), 1);
         ASSERT_EQ(dev_.Cmd("waitclosed 5000"), "OK");
+    }
+}
+
+// A call rings in during an ND history read, right before the reply to one query. On
+// the adapters whose calls end with ETX STX the call is told from the replies: the
+// list comes back whole, without the call, and the call is acknowledged and notified
+// once, after the read. (Adapters whose calls end with ETX alone send calls in the
+// very form of a reply; the guides say so.)
+TEST_F(Hostile, CallDuringAnNdHistoryReadIsNotifiedAfterTheRead)
+{
+    for (int ringBefore : {1, 2, 4}) { // the first query, one in the middle, the blank end
+        SCOPED_TRACE("call before the reply to query " + std::to_string(ringBefore));
+        OpenLine(Line::Nd);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(dev_.Cmd("history ring " + std::to_string(ringBefore) + " nd 0399998888"), "OK");
+        host_.notes.clear();
+
+        THistoryRecord records[5] = {};
+        int32_t count = 5;
+        ASSERT_EQ(dll_.historyEx(0, &count, records), 0); // on this thread, as a host reads
+        ASSERT_TRUE(host_.notes.empty()) << "nothing is delivered during the read";
+        ASSERT_EQ(count, 3);
+        EXPECT_STREQ(records[0].Number, "0312345678");
+        EXPECT_STREQ(records[1].Number, "P");
+        EXPECT_STREQ(records[2].Number, "09011112222");
+
+        ASSERT_TRUE(host_.PumpUntil([&] { return !host_.notes.empty(); }, 3000)) << "the call was lost";
+        host_.PumpFor(300);
+        ASSERT_EQ(host_.notes.size(), 1u);
+        EXPECT_EQ(host_.notes[0].text, "0399998888");
+        const std::string bytes = dev_.ReceivedBytes();
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x06'), 1) << Printable(bytes);
     }
 }
 

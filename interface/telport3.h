@@ -81,8 +81,10 @@ TELPORT3_API void WINAPI GetTelport3Version(int32_t *version);
  *   in:  mode TP_KINDS_EXTENDED (1): all 48 kinds; any other value: the first 46.
  *   *count == 0: stores the number of kinds (46 or 48) in *count; buffer is not
  *                touched and may be null.
- *   *count != 0: fills that many (46 or 48, whatever *count says) TKindRecord in
- *                buffer, zero-padded; *count is not changed.
+ *   *count > 0:  fills the 46 or 48 TKindRecord in buffer, zero-padded, or only the
+ *                first *count of them when *count is smaller (never more records
+ *                than *count); *count is not changed.
+ *   *count < 0:  nothing is written.
  *   result: none.  thread: any (the table is constant). */
 TELPORT3_API void WINAPI GetKinds2(int32_t mode, int32_t *count, TKindRecord *buffer);
 
@@ -93,6 +95,9 @@ TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t port, int32_t type);
  *   in:  index  line slot, 0 or 1 (TP_LINE_COUNT); each open line notifies its own
  *               window, so with two lines give each its own window;
  *        host   window that receives WM_CALLERNUMBER / WM_LINEERROR of this line;
+ *               it must exist (IsWindow): NULL or a destroyed window gives 13.
+ *               Destroyed while the line is open, later calls go nowhere; close
+ *               still returns at once;
  *        port   COM port NUMBER 0..255: 0..9 open "COM0".."COM9", 10..255 open
  *               the device path \\.\COM10 .. \\.\COM255; any other number fails
  *               with 1 (so does a number no port of the machine has); ignored for
@@ -107,6 +112,7 @@ TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t port, int32_t type);
  *           TP_OPEN_UNSUPPORTED (10): unknown type code;
  *           TP_OPEN_BAD_LINE (11) / TP_OPEN_LINE_BUSY (12): index not 0/1, or
  *           the line is open already (the open line is left as it is);
+ *           TP_OPEN_NO_WINDOW (13): host names no window; nothing is opened;
  *           TP_OPEN_USB_DRIVER_MISSING (31): the USB vendor driver is missing.
  *           On any result but 0 the line stays closed: do not close it.
  *   thread: the host's calling thread (the one that loaded the library). */
@@ -147,9 +153,12 @@ TELPORT3_API int32_t WINAPI CloseCommLineEx(int32_t index);
  *     ND (types 1, 2, 4, 7, 9, 1010): queries records 1, 2, ... (at most 99) over
  *       the open line, about 115 ms each; the first blank reply, or none within
  *       200 ms, ends the list. Always 0 on an open line. Types 1, 4 and 7 have
- *       HistoryCount 0 but are queried all the same. While the read runs, the line
- *       takes every frame as a reply: a call arriving meanwhile is neither
- *       notified nor acknowledged (it may appear in the list instead).
+ *       HistoryCount 0 but are queried all the same. A call arriving during the
+ *       read: types 1, 2, 4, 7 end calls with ETX STX and replies with ETX, so
+ *       the call is acknowledged, kept out of the list and notified after
+ *       GetHistoryEx has returned (up to 4 per read). Types 9 and 1010 send
+ *       calls in the very form of a reply: such a call cannot be told apart,
+ *       is neither notified nor acknowledged and may appear in the list.
  *     NDA (type 3): loads NDA_P1.dll from the folder of Telport3.dll, else from the
  *       folder of the host's executable (never the current folder or PATH),
  *       CLOSES the serial line for the read and opens it again afterwards; calls
@@ -185,8 +194,8 @@ TELPORT3_API int32_t WINAPI GetHistoryEx(int32_t index, int32_t *count, THistory
  *               accept only 1..3 (any other: nothing is sent);
  *        number zero-terminated Shift-JIS text; only its ASCII digits "0".."9" are
  *               dialled, in order, at most 19 (later ones are dropped);
- *               "03-1234-5678" dials 0312345678. A text without digits still
- *               sends the dial command, with no digits: check before calling.
+ *               "03-1234-5678" dials 0312345678. A NULL number or one without
+ *               any digit dials nothing: no command, no USB prompt or box.
  *   result: none; the outcome is not reported (USB family: message boxes tell the
  *           user when the dial could not start).
  *   by family, and how long the call takes:
@@ -205,9 +214,10 @@ TELPORT3_API int32_t WINAPI GetHistoryEx(int32_t index, int32_t *count, THistory
  *   thread: the thread that loaded the library and owns the line's window, on an
  *           open line. Runs there and returns when the dial sequence has ended;
  *           outside the USB prompt it delivers no window messages. On ALEXON, INS,
- *           Aterm and MN128 lines wait 300 ms (MN128 800 ms) after the open: the
- *           line's set-up commands go out meanwhile. Never close the line while
- *           its dial runs (e.g. from a handler during the USB prompt). */
+ *           Aterm and MN128 lines a dial right after the open first waits until
+ *           the line's set-up commands are out (about 300 ms, MN128 800 ms).
+ *           Never close the line while its dial runs (e.g. from a handler during
+ *           the USB prompt). */
 TELPORT3_API void WINAPI TelportDial(int32_t port, const char *number);
 TELPORT3_API void WINAPI TelportDialEx(int32_t index, int32_t port, const char *number);
 

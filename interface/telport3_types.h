@@ -56,6 +56,9 @@ extern "C" {
  * line already open). No port is touched and the slot is left as it was. */
 #define TP_OPEN_BAD_LINE        11
 #define TP_OPEN_LINE_BUSY       12
+/* The host window handle names no window (null, or a window already destroyed):
+ * nothing is opened, as no call could reach the host. */
+#define TP_OPEN_NO_WINDOW       13
 #define TP_OPEN_USB_DRIVER_MISSING 31 /* USB kinds: ITUSB.DLL (or, on Windows 9x, a driver
                                          file) is missing from the system folder */
 

@@ -147,6 +147,7 @@ const char *OpenResultText(int32_t code)
     case TP_OPEN_UNSUPPORTED: return "the type code is not supported";
     case TP_OPEN_BAD_LINE: return "the line index is not 0 or 1";
     case TP_OPEN_LINE_BUSY: return "the line is already open";
+    case TP_OPEN_NO_WINDOW: return "the host window handle names no window";
     case TP_OPEN_USB_DRIVER_MISSING: return "a USB driver file is missing";
     default: return "unknown result";
     }

@@ -49,6 +49,7 @@ namespace Kovato.Telport3
         public const int TP_OPEN_UNSUPPORTED = 10; // type code serves no family
         public const int TP_OPEN_BAD_LINE = 11;
         public const int TP_OPEN_LINE_BUSY = 12;
+        public const int TP_OPEN_NO_WINDOW = 13; // the host window handle names no window
         public const int TP_OPEN_USB_DRIVER_MISSING = 31;
         public const int TP_CLOSE_DONE = 1;
 

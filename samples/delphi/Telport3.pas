@@ -52,6 +52,7 @@ const
   TP_OPEN_UNSUPPORTED = 10; { type code serves no family }
   TP_OPEN_BAD_LINE = 11;
   TP_OPEN_LINE_BUSY = 12;
+  TP_OPEN_NO_WINDOW = 13; { the host window handle names no window }
   TP_OPEN_USB_DRIVER_MISSING = 31;
   TP_CLOSE_DONE = 1;
 

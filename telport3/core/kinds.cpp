@@ -119,9 +119,9 @@ const char *FamilyName(Family family)
 
 size_t KindCount(int32_t mode) { return mode == 1 ? kKindRowCount : kBasicKindCount; }
 
-void FillKindRecords(int32_t mode, TKindRecord *out)
+void FillKindRecords(int32_t mode, TKindRecord *out, size_t room)
 {
-    const size_t n = KindCount(mode);
+    const size_t n = KindCount(mode) < room ? KindCount(mode) : room;
     std::memset(out, 0, n * sizeof(TKindRecord));
     for (size_t i = 0; i < n; ++i) {
         const KindRow &row = kRows[i];

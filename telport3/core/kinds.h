@@ -33,8 +33,9 @@ const KindRow (&KindRows())[kKindRowCount];
 // Number of kinds reported for a GetKinds2 mode (1: all, other: the first 46).
 size_t KindCount(int32_t mode);
 
-// Writes KindCount(mode) zero-padded records to out.
-void FillKindRecords(int32_t mode, TKindRecord *out);
+// Writes KindCount(mode) zero-padded records to out, or the first room of them when
+// the caller's buffer holds fewer.
+void FillKindRecords(int32_t mode, TKindRecord *out, size_t room);
 
 constexpr int32_t kMaxPortNumber = 255;
 // "\\.\COM255" and its zero: 11 bytes, one more than the one-digit names needed.

@@ -31,6 +31,7 @@ void RecvLoop::Execute()
     if (!SerialRulesFor(TypeCode, CTISet, rules))
         return;
     SendInitCommands();
+    events_.SetupDone();
 
     std::memset(buffer_, 0, sizeof buffer_);
     fill_ = 0;
@@ -38,10 +39,13 @@ void RecvLoop::Execute()
     lastHistory_ = false;
 
     while (!TerminateRequested()) {
+        NotifyHeldCalls();
         if (port_.StartWait()) {
-            while (!port_.WaitSlice(kWaitSliceMs))
+            while (!port_.WaitSlice(kWaitSliceMs)) {
                 if (TerminateRequested())
                     return;
+                NotifyHeldCalls();
+            }
         }
         const uint32_t mask = port_.FinishWait();
 
@@ -123,6 +127,34 @@ bool RecvLoop::IsRepeat(const SerialRules &rules, bool history, size_t length) c
            std::memcmp(buffer_, acked_, length) == 0;
 }
 
+// In history mode every frame ends at its ETX. Where calls end with ETX STX (ND types
+// 1, 2, 4, 7) a call is told from a reply by the STX right behind its ETX, followed by
+// nothing yet or by the next frame's STX; a reply is followed by nothing or by the
+// next frame's text. Where calls end with ETX alone, the two cannot be told apart.
+//   reply: 02 "0102 0304" "0312345678" + 10 blanks 03
+//   call:  02 "0102 0304" "0312345678" + 10 blanks 03 02
+bool RecvLoop::IsCallAmongReplies(const SerialRules &rules, size_t length) const
+{
+    const size_t after = length;
+    if (rules.recordEnd != RecordEnd::EtxStx || after >= fill_ || buffer_[after] != 0x02)
+        return false;
+    return after + 1 == fill_ || buffer_[after + 1] == 0x02;
+}
+
+void RecvLoop::NotifyHeldCalls()
+{
+    if (heldCount_ == 0 || HistoryMode.load() != 0)
+        return;
+    for (size_t i = 0; i < heldCount_; ++i) {
+        TNotifyData data;
+        data.Code = TP_CODE_CALLERNUMBER;
+        data.Length = static_cast<int32_t>(std::strlen(heldCalls_[i]));
+        data.Text = heldCalls_[i];
+        events_.Notify(WM_CALLERNUMBER, data);
+    }
+    heldCount_ = 0;
+}
+
 void RecvLoop::Discard(size_t count)
 {
     if (count > fill_)
@@ -148,9 +180,26 @@ void RecvLoop::ProcessRecord(const SerialRules &rules, bool history, size_t leng
         ackedLength_ = length;
         Discard(length);
         beforeAck_ = fill_;
+    } else if (history && IsCallAmongReplies(rules, length)) {
+        // A call during the history read: acknowledged as ever, but notified only once
+        // the read has ended (the host's thread is inside the read) and never taken
+        // for the reply the reader waits for.
+        const char ack = 0x06;
+        port_.Write(&ack, 1);
+        Discard(length + 1);
+        CallerFields call = {};
+        ParseRecord(rules.parser, record, sizeof record, call);
+        if (call.Number[0] != 0 && heldCount_ < kHeldCallsMax)
+            std::memcpy(heldCalls_[heldCount_++], call.Number, sizeof call.Number);
+        events_.CallHeld();
+        return;
     } else if (history) {
-        // A reply answers the one query just written; what follows it answers none.
-        Discard(fill_);
+        // A reply answers the one query just written; what follows it answers none,
+        // unless it is a call.
+        Discard(length);
+        const size_t next = RecordLength(RecordEnd::Etx, buffer_, fill_);
+        if (next == 0 || !IsCallAmongReplies(rules, next))
+            Discard(fill_);
     } else {
         Discard(length);
     }

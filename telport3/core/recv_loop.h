@@ -44,6 +44,11 @@ public:
     virtual void Notify(uint32_t message, const TNotifyData &data) = 0;
     // History mode: a reply record was parsed into the fields.
     virtual void SignalRecordReady() = 0;
+    // The set-up commands are out: writes from the host's side may go to the port.
+    virtual void SetupDone() {}
+    // History mode: a call came instead of a reply; it is held until the read ends, and
+    // the reply the reader waits for comes after it.
+    virtual void CallHeld() {}
 };
 
 class RecvLoop {
@@ -90,6 +95,10 @@ private:
     // parse, take the record out of the buffer, report.
     void ProcessRecord(const SerialRules &rules, bool history, size_t length);
     bool IsRepeat(const SerialRules &rules, bool history, size_t length) const;
+    // History mode: the frame of the first length bytes is a call, not a reply.
+    bool IsCallAmongReplies(const SerialRules &rules, size_t length) const;
+    // Calls held during a history read, notified once the read has ended.
+    void NotifyHeldCalls();
     void Discard(size_t count);
     void ProcessError();
     void NotifyNumber();
@@ -110,6 +119,10 @@ private:
     // History mode as the last gathering saw it: bytes gathered in the other mode
     // answer nothing the reader asks now.
     bool lastHistory_ = false;
+    // Numbers of calls that came during a history read, in order of arrival.
+    static constexpr size_t kHeldCallsMax = 4;
+    char heldCalls_[kHeldCallsMax][sizeof(CallerFields::Number)] = {};
+    size_t heldCount_ = 0;
 };
 
 } // namespace tp

@@ -35,10 +35,18 @@ private:
     TRecvThread &thread_;
 };
 
+// The longest a line's set-up may take: the MN128's pause and three commands, each
+// write bounded by the port's 10 s write time-out.
+constexpr DWORD kSetupWaitMs = 35000;
+
 void DialSerial(int32_t index, tp::DialMethod method, int32_t port, const char *number)
 {
     TRecvThread *thread = LineTable[index].RecvThread;
     if (!thread)
+        return;
+    // A dial right after the open waits for the set-up commands: it must neither go
+    // out between them nor lose its bytes to the purge that follows each of them.
+    if (!thread->AwaitSetup(kSetupWaitMs))
         return;
     char digits[tp::kDialDigitsMax + 1];
     tp::DialDigits(number, digits);
@@ -173,6 +181,11 @@ void DialItmux(int32_t index, int32_t port, const char *number)
 void DialLine(int32_t index, int32_t port, const char *number)
 {
     if (!ValidLineIndex(index))
+        return;
+    // Without a digit there is nothing to dial; the device is not taken off the hook
+    // (nor the USB prompt shown) for an empty number.
+    char digits[tp::kDialDigitsMax + 1];
+    if (tp::DialDigits(number, digits) == 0)
         return;
     const tp::DialMethod method = tp::DialMethodFor(LineTable[index].TypeCode);
     switch (method) {

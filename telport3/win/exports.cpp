@@ -42,8 +42,10 @@ TELPORT3_API void WINAPI GetKinds2(int32_t mode, int32_t *count, TKindRecord *bu
         *count = static_cast<int32_t>(tp::KindCount(mode));
         return;
     }
-    if (buffer)
-        tp::FillKindRecords(mode, buffer);
+    // *count is what the caller's buffer holds: a smaller buffer gets the first kinds,
+    // never more than it holds.
+    if (buffer && *count > 0)
+        tp::FillKindRecords(mode, buffer, static_cast<size_t>(*count));
 }
 
 TELPORT3_API int32_t WINAPI OpenCommLineEx(int32_t index, HWND host, int32_t port, int32_t type,
@@ -57,6 +59,11 @@ TELPORT3_API int32_t WINAPI OpenCommLineEx(int32_t index, HWND host, int32_t por
 
     slot.TypeCode = type;
     const tp::Family family = tp::FamilyOf(type);
+    if (family == tp::Family::None)
+        return TP_OPEN_UNSUPPORTED;
+    // A line whose notifications could go nowhere would take every call and lose it.
+    if (!IsWindow(host))
+        return TP_OPEN_NO_WINDOW;
     try {
         if (tp::IsSerial(family)) {
             char portName[tp::kPortNameSize];

@@ -37,13 +37,19 @@ public:
     {
         // A reply the read gave up waiting for must not answer this query.
         ResetEvent(thread_.RecordReady());
+        ResetEvent(thread_.CallHeldEvent());
         thread_.WritePort(bytes, static_cast<uint32_t>(length));
     }
     bool WaitReply(uint32_t ms) override
     {
-        const bool replied = WaitForSingleObject(thread_.RecordReady(), ms) == WAIT_OBJECT_0;
-        ResetEvent(thread_.RecordReady());
-        return replied;
+        // A call that comes meanwhile takes the device's turn: its reply follows it, so
+        // the wait starts again (each call once; calls are few).
+        const HANDLE events[2] = {thread_.RecordReady(), thread_.CallHeldEvent()};
+        DWORD r;
+        while ((r = WaitForMultipleObjects(2, events, FALSE, ms)) == WAIT_OBJECT_0 + 1)
+            ResetEvent(events[1]);
+        ResetEvent(events[0]);
+        return r == WAIT_OBJECT_0;
     }
     void Purge() override { thread_.PurgePort(); }
     tp::CallerFields Reply() override { return thread_.Fields(); }

@@ -51,6 +51,8 @@ TRecvThread::TRecvThread(HWND hostWindow, int32_t typeCode, int32_t ctiSet)
     InitOverlapped(ReadOverlapped, readEvent_);
     InitOverlapped(WaitOverlapped, waitEvent_);
     recordReady_.reset(NewManualResetEvent());
+    setupDone_.reset(NewManualResetEvent());
+    callHeld_.reset(NewManualResetEvent());
     InitializeCriticalSection(&writeLock_);
 }
 
@@ -81,7 +83,7 @@ TRecvThread::~TRecvThread()
 
 bool TRecvThread::Created() const
 {
-    return writeEvent_ && readEvent_ && waitEvent_ && recordReady_;
+    return writeEvent_ && readEvent_ && waitEvent_ && recordReady_ && setupDone_ && callHeld_;
 }
 
 int32_t TRecvThread::OpenPort(const char *portName)
@@ -129,8 +131,18 @@ int32_t TRecvThread::OpenPort(const char *portName)
 void TRecvThread::Execute()
 {
     Loop.Execute();
+    SetupDone(); // also when the loop ended before or during its set-up
     CancelPendingWait();
 }
+
+bool TRecvThread::AwaitSetup(DWORD ms)
+{
+    return WaitForSingleObject(setupDone_.get(), ms) == WAIT_OBJECT_0;
+}
+
+void TRecvThread::SetupDone() { SetEvent(setupDone_.get()); }
+
+void TRecvThread::CallHeld() { SetEvent(callHeld_.get()); }
 
 void TRecvThread::CancelPendingWait()
 {

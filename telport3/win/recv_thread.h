@@ -41,6 +41,10 @@ public:
     bool PurgePort();
     // Raises or lowers DTR; false when the port refuses.
     bool SetDtr(bool high);
+    // Waits up to ms until the line's set-up commands are out (or the thread has
+    // ended), so that a host's command never goes out between them or is purged by
+    // them. False when the set-up is still going on after ms.
+    bool AwaitSetup(DWORD ms);
 
     // What the line was opened with, so that it can be opened again the same way
     // (the NDA history read lends the port to the vendor library meanwhile).
@@ -52,6 +56,8 @@ public:
     // The history mode, the record hand-over and the last record's fields (the ND
     // history read).
     HANDLE RecordReady() const { return recordReady_.get(); }
+    // Signalled when a call came during the history read instead of a reply.
+    HANDLE CallHeldEvent() const { return callHeld_.get(); }
     void SetHistoryMode(int32_t mode) { Loop.HistoryMode.store(mode); }
     int32_t HistoryMode() const { return Loop.HistoryMode.load(); }
     const tp::CallerFields &Fields() const { return Loop.Fields; }
@@ -74,6 +80,8 @@ private:
     // tp::RecvEvents
     void Notify(uint32_t message, const TNotifyData &data) override;
     void SignalRecordReady() override;
+    void SetupDone() override;
+    void CallHeld() override;
 
     // A wait the thread started and nobody completed: cancelled before the thread
     // ends, so the system never writes into a mask that is gone.
@@ -90,6 +98,9 @@ private:
     OVERLAPPED WriteOverlapped;
     UniqueHandle readEvent_, waitEvent_, writeEvent_;
     UniqueHandle recordReady_;
+    // Set once the set-up commands are out, and when the thread function ends.
+    UniqueHandle setupDone_;
+    UniqueHandle callHeld_;
     UniqueHandle port_;
     char portName_[tp::kPortNameSize] = {};
     HWND hostWindow_ = nullptr;

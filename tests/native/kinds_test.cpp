@@ -90,7 +90,7 @@ std::vector<TKindRecord> Fill(int32_t mode, unsigned char fill)
 {
     std::vector<TKindRecord> buffer(49);
     std::memset(buffer.data(), fill, buffer.size() * sizeof(TKindRecord));
-    tp::FillKindRecords(mode, buffer.data());
+    tp::FillKindRecords(mode, buffer.data(), buffer.size());
     return buffer;
 }
 

@@ -603,7 +603,7 @@ TEST_F(SerialHistoryDial, AtBackslashDSendsTheDigitsOnly)
         {2, "03-1234-5678", "AT\\D2/0312345678"},
         // Full-width digits are dropped, and at most 19 digits go out.
         {1, "\x82\x4F\x82\x52(03)1234567890123456789012", "AT\\D1/0312345678901234567"},
-        {3, "no digits", "AT\\D3/"},
+        // A number without digits dials nothing: see the hostile calls' table.
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);

@@ -57,6 +57,13 @@ std::size_t HostAnswers::call_count() const {
     return calls_.size();
 }
 
+void HostAnswers::ring_before(int record, Family family, const StoredCall& call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ring_before_ = record;
+    ring_family_ = family;
+    ring_call_ = call;
+}
+
 Bytes HostAnswers::history_reply(int record) const {
     StoredCall call;  // blank number, zero date: past the last stored call
     call.stamp = Stamp{"0000", "0000"};
@@ -87,10 +94,16 @@ void HostAnswers::on_receive(const std::uint8_t* data, std::size_t size, const S
                                    frame_[3] >= '0' && frame_[3] <= '9' && frame_[4] == kEtx;
                 if (query) {
                     const int record = (frame_[2] - '0') * 10 + (frame_[3] - '0');
+                    Bytes ring;
                     {
                         std::lock_guard<std::mutex> lock(mutex_);
                         append_bounded(queries_, HistoryQuery{t, record});
+                        if (ring_before_ != 0 && ring_before_ == record) {
+                            ring = build_record(ring_family_, ring_call_.number, ring_call_.stamp);
+                            ring_before_ = 0;
+                        }
                     }
+                    if (!ring.empty()) send(ring);
                     if (answering_) send(history_reply(record));
                 }
             }

@@ -4,7 +4,8 @@
 //   call nn of a configurable list, as STX "MMDD hhmm" number(20) ETX; a
 //   query past the last stored call gets a reply with a blank number, the
 //   adapter's way of saying the list ends.  Answering can be switched off (an
-//   adapter that stops answering).
+//   adapter that stops answering).  A call can be set to ring in just before
+//   the reply to one query (a call that comes during the host's read).
 // - Command lines (terminal adapters' dial commands and set-up commands):
 //   every line the host ends with CR LF is logged with its arrival time and
 //   the host's DTR at that moment.
@@ -61,6 +62,9 @@ public:
     void clear_calls();
     std::size_t call_count() const;
     void set_answering(bool on) { answering_ = on; }
+    // Once: when the query for `record` arrives, `call` goes out as an incoming call
+    // in `family`'s format right before the reply.
+    void ring_before(int record, Family family, const StoredCall& call);
 
     // The reply to a query for `record`.
     Bytes history_reply(int record) const;
@@ -83,6 +87,9 @@ private:
     std::vector<HostLine> lines_;
     std::vector<DtrChange> dtr_changes_;
     std::atomic<bool> answering_{true};
+    int ring_before_ = 0;  // 0: no call set
+    Family ring_family_ = Family::kNd;
+    StoredCall ring_call_;
 
     // Scanners over the received bytes (receiving thread only).
     Bytes frame_;            // a query frame from its STX on

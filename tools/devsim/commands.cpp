@@ -68,7 +68,8 @@ const char* Commands::help_text() {
            "record FAMILY|TYPE NUMBER [pieces=N] [pause=MS] [at=MMDDhhmm] | build FAMILY|TYPE NUMBER [at=MMDDhhmm] | "
            "async <send command> | drain MS | rx | rxtext | clear | wait COUNT MS | waitfor MS TEXT | "
            "lines | settings | dtr 0|1 | rts 0|1 | waitopen MS | waitclosed MS | now | sleep MS | echo TEXT | "
-           "history add NUMBER [at=MMDDhhmm] | history clear | history answer 0|1 | queries | hostlines | dtrlog | "
+           "history add NUMBER [at=MMDDhhmm] | history clear | history answer 0|1 | "
+           "history ring N FAMILY|TYPE NUMBER | queries | hostlines | dtrlog | "
            "quit";
 }
 
@@ -162,6 +163,17 @@ std::string Commands::run_answers(const std::string& verb, const std::string& ar
         answers_->set_answering(w[1] == "1");
         return "OK";
     }
+    if (w.size() == 4 && w[0] == "ring") {
+        const int record = std::atoi(w[1].c_str());
+        std::optional<Family> family = parse_family(w[2]);
+        if (!family) family = family_of_type(std::atoi(w[2].c_str()));
+        if (record < 1 || record > 99 || !family) return "ERR usage: history ring N FAMILY|TYPE NUMBER";
+        StoredCall call;
+        call.number = w[3] == "-" ? "" : w[3];
+        call.stamp = stamp_now();
+        answers_->ring_before(record, *family, call);
+        return "OK";
+    }
     if ((w.size() == 2 || w.size() == 3) && w[0] == "add") {
         StoredCall call;
         call.number = w[1] == "-" ? "" : w[1];
@@ -175,7 +187,8 @@ std::string Commands::run_answers(const std::string& verb, const std::string& ar
         answers_->add_call(call);
         return "OK " + std::to_string(answers_->call_count());
     }
-    return "ERR usage: history add NUMBER [at=MMDDhhmm] | history clear | history answer 0|1";
+    return "ERR usage: history add NUMBER [at=MMDDhhmm] | history clear | history answer 0|1 | "
+           "history ring N FAMILY|TYPE NUMBER";
 }
 
 std::string Commands::run(const std::string& raw_line) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: the console host telport-monitor under Wine, loading the real
 # Telport3.dll, opens an "NTT ナンバーディスプレイアダプタ30" line (type 2) on COM3.
-# The device is simulated (tools/devsim) on the far end of a virtual null-modem cable
+# The device is simulated (simulators/device_sim) on the far end of a virtual null-modem cable
 # (tools/nullmodem) and sends five calls; the host prints each number as it arrives.
 # Headless (Xvfb) when there is no display. Options: --seconds N (default 16).
 #

@@ -4,7 +4,7 @@
 #
 #   scripts/run-with-simulator.sh [--com N] [--calls FILE] PROGRAM [ARGS...]
 #       Serial line: a virtual null-modem cable whose host end is COM<N> (default 3)
-#       in a Wine prefix of its own, the device simulator (tools/devsim) on the far
+#       in a Wine prefix of its own, the device simulator (simulators/device_sim) on the far
 #       end, then PROGRAM. The program opens COM<N> with any serial type code; the
 #       simulator plays the device. --calls plays a simulator script (for example
 #       scripts/demo-calls.txt) once the program has opened the port.
@@ -13,7 +13,7 @@
 #       From another terminal while the above runs: one command to the simulator,
 #       e.g. 'record nd 0312345678' (a call on an ND-family device), 'record nd P'
 #       (number withheld), 'record alexon -' (ALEXON ring without number), 'rxtext'
-#       (what the program sent to the device). Commands: tools/devsim/README.md.
+#       (what the program sent to the device). Commands: simulators/device_sim/README.md.
 #
 #   scripts/run-with-simulator.sh --ip-line [--script FILE] PROGRAM [ARGS...]
 #       Error path: Wine reports no serial error flags on the virtual cable, so the

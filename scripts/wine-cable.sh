@@ -1,7 +1,7 @@
 # Sourced by every script that runs Windows programs against a simulated serial
 # device: the "cable world" of a work folder. One Wine prefix of its own, a display or
 # none, the virtual null-modem cable (tools/nullmodem) with its host end as COM<N>, the
-# device simulator (tools/devsim) on the far end, and a wineserver that sees the cable.
+# device simulator (simulators/device_sim) on the far end, and a wineserver that sees the cable.
 #
 #   tp_cable_up WORK [options]     start it all (what runs in WORK is stopped first)
 #     --gui           programs run in a Wine virtual desktop ("Lintest", 1024x740) with
@@ -36,7 +36,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 TP_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TP_CABLE_SH="$TP_ROOT/tools/nullmodem/cable.sh"
-TP_DEVSIM_BUILD="$TP_ROOT/tools/devsim/build.sh"
+TP_DEVSIM_BUILD="$TP_ROOT/simulators/device_sim/build.sh"
 
 # True if pid $1 runs and its command line contains $2.
 tp_pid_is() {

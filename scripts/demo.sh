@@ -35,7 +35,7 @@ if [ -n "$usb" ]; then
   trap tp_wine_down EXIT
   tp_wine_up "$root/build/win64"
   echo "demo: telport-monitor on a USB terminal adapter (type 36), simulated by the ITUSB.DLL simulator"
-  bash tests/wine/monitor_usb.sh build/win64/wine-run.sh "$root/dist/win64" 36 "$seconds"
+  bash monitor/tests/wine/monitor_usb.sh build/win64/wine-run.sh "$root/dist/win64" 36 "$seconds"
   exit $?
 fi
 echo "demo: building"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The wizard end to end: the connection test tool Lintest.exe under Wine, in a virtual
 # desktop, with the real Telport3.dll; the device on COM3 is the simulated "NTT ナンバー
-# ディスプレイアダプタ30" (tools/devsim) at the far end of the virtual null-modem cable.
+# ディスプレイアダプタ30" (simulators/device_sim) at the far end of the virtual null-modem cable.
 #
 # With a display: the tool starts with that adapter on COM3 already chosen (stored
 # settings); press "次へ(&N)" and answer "はい". A few seconds after the second page has
@@ -20,11 +20,11 @@ echo "demo: building"
 cmake --preset native >/dev/null
 cmake --build build/native -j"$(nproc)" --target nullmodem_preload cablectl devsim >/dev/null
 cmake --preset win64 >/dev/null
-cmake --build build/win64 -j"$(nproc)" --target Lintest Telport3 Telport3ip lintest_gui_tests >/dev/null
+cmake --build build/win64 -j"$(nproc)" --target Lintest Telport3 telport3ip_sim lintest_gui_tests >/dev/null
 
 work="$root/build/demo-wizard"
 export NULLMODEM_BIN="$root/build/native/tools/bin"
-export DEVSIM="$root/build/native/tools/bin/devsim"
+export DEVSIM="$root/build/native/simulators/bin/devsim"
 cable="$root/lintest/tests/wine/gui_cable.sh"
 trap 'bash "$cable" stop "$work" >/dev/null 2>&1 || true' EXIT
 bash "$cable" start "$work"

@@ -4,7 +4,7 @@
 #
 #   scripts/run-with-simulator.sh [--com N] [--calls FILE] PROGRAM [ARGS...]
 #       Serial line: a virtual null-modem cable whose host end is COM<N> (default 3)
-#       in a Wine prefix of its own, the device simulator (tools/devsim) on the far
+#       in a Wine prefix of its own, the device simulator (simulators/device_sim) on the far
 #       end, then PROGRAM. The program opens COM<N> with any serial type code; the
 #       simulator plays the device. --calls plays a simulator script (for example
 #       scripts/demo-calls.txt) once the program has opened the port.
@@ -13,7 +13,7 @@
 #       From another terminal while the above runs: one command to the simulator,
 #       e.g. 'record nd 0312345678' (a call on an ND-family device), 'record nd P'
 #       (number withheld), 'record alexon -' (ALEXON ring without number), 'rxtext'
-#       (what the program sent to the device). Commands: tools/devsim/README.md.
+#       (what the program sent to the device). Commands: simulators/device_sim/README.md.
 #
 #   scripts/run-with-simulator.sh --ip-line [--script FILE] PROGRAM [ARGS...]
 #       Error path: Wine reports no serial error flags on the virtual cable, so the
@@ -27,6 +27,7 @@
 # dist/win64/Telport3.dll there). Only x86_64 programs run here (no 32-bit code runs
 # on this machine). A display is used when DISPLAY is set, else a hidden Xvfb one.
 # Work files (prefix, device log) stay in build/simulator/ (or $TP_SIMULATOR_WORK).
+# The cable's tools and the simulator are built once (scripts/wine-cable.sh).
 #
 # The IP-line stand-in offers the seven exports GetTelport3Version, GetKinds2,
 # OpenCommLine, OpenCommLineEx, CloseCommLine, TelportDial and GetHistory: a program
@@ -36,7 +37,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 work="${TP_SIMULATOR_WORK:-$root/build/simulator}"
 com=3 calls="" mode=serial script="$root/samples/ip-line-script.txt"
 
-usage() { sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+usage() { sed -n '2,34p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -63,16 +64,8 @@ shift
 [ -f "$program" ] || { echo "run-with-simulator: no program $program" >&2; exit 1; }
 mkdir -p "$work"
 
-# shellcheck source=scripts/wine-env.sh
-source "$root/scripts/wine-env.sh"
-devsim_pid=""
-cleanup() {
-  [ -n "$devsim_pid" ] && kill "$devsim_pid" 2>/dev/null || true
-  rm -f "$work/devsim.port"
-  tp_wine_down
-  "$root/tools/nullmodem/cable.sh" stop --dir "$work/cable" >/dev/null 2>&1 || true
-}
-trap cleanup EXIT
+# shellcheck source=scripts/wine-cable.sh
+source "$root/scripts/wine-cable.sh"
 
 if [ "$mode" = ip ]; then
   stand_in="$root/dist/win64/Telport3ip.dll"
@@ -85,6 +78,7 @@ if [ "$mode" = ip ]; then
     -exec cp {} "$run/" \;
   cp "$stand_in" "$run/Telport3.dll"
   iconv -f UTF-8 -t CP932 "$script" >"$run/Telport3ip" # the stand-in reads Shift-JIS
+  trap tp_wine_down EXIT
   tp_wine_prefix "$work"
   tp_wine_server ""
   echo "run-with-simulator: $(basename "$program") with the IP-line stand-in as Telport3.dll"
@@ -94,34 +88,18 @@ if [ "$mode" = ip ]; then
   exit $?
 fi
 
-# Serial line. The order matters: prefix, cable (it links COM<N> into the prefix),
-# device simulator, then a wineserver preloaded with the cable's library (the port
-# opens happen in wineserver), its services started detached, and the program.
-bin="$root/build/native/tools/bin"
-if [ ! -x "$bin/devsim" ] || [ ! -f "$bin/libnullmodem_preload.so" ] || [ ! -x "$bin/cablectl" ]; then
-  echo "run-with-simulator: building the test tools once (cable, device simulator)"
-  cmake --preset native >/dev/null
-  cmake --build "$root/build/native" -j2 --target nullmodem_preload cablectl devsim >/dev/null
-fi
+# Serial line: the cable world (scripts/wine-cable.sh), living as long as a working
+# session may (six hours), the program in it without a shorter limit.
 if [ ! -f "$(dirname "$program")/Telport3.dll" ]; then
   echo "run-with-simulator: note: no Telport3.dll beside the program (dist/win64/Telport3.dll is the one to copy)"
 fi
-
-tp_wine_prefix "$work"
-export NULLMODEM_BIN="$bin"
-eval "$("$root/tools/nullmodem/cable.sh" start --dir "$work/cable" --prefix "$WINEPREFIX" --com "$com" --max-seconds 21600)"
-rm -f "$work/devsim.port" "$work/devsim.log"
-devsim_args=(--state "$NULLMODEM_STATE" --port 0 --port-file "$work/devsim.port" --log "$work/devsim.log"
-             --max-seconds 21600)
-[ -n "$calls" ] && devsim_args+=(--script "$calls")
-"$bin/devsim" "${devsim_args[@]}" </dev/null >"$work/devsim.out" 2>&1 &
-devsim_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/devsim.port" ] && break; sleep 0.05; done
-[ -s "$work/devsim.port" ] || { cat "$work/devsim.out" >&2; echo "run-with-simulator: devsim did not start" >&2; exit 1; }
-tp_wine_server "$NULLMODEM_PRELOAD"
+trap 'tp_cable_down "$work"' EXIT
+world=(--com "$com" --seconds 21600)
+[ -n "$calls" ] && world+=(--script "$calls")
+tp_cable_up "$work" "${world[@]}"
 
 cat <<EOF
-run-with-simulator: COM$com is the virtual cable; the device simulator listens on 127.0.0.1:$(cat "$work/devsim.port")
+run-with-simulator: COM$com is the virtual cable; the device simulator listens on 127.0.0.1:$TP_DEVSIM_PORT
   make the device send a call (from another terminal):
     bash scripts/run-with-simulator.sh --send 'record nd 0312345678'      # ND family (types 1, 2, 4, 7)
     bash scripts/run-with-simulator.sh --send 'record nd P'               # number withheld
@@ -132,7 +110,7 @@ run-with-simulator: COM$com is the virtual cable; the device simulator listens o
 EOF
 cd "$(dirname "$program")"
 set +e
-LD_PRELOAD="$NULLMODEM_PRELOAD" "$WINE64" "$program" "$@"
+TP_RUN_SECONDS=21600 tp_cable_run "$work" "$program" "$@"
 status=$?
 set -e
 exit $status

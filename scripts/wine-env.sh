@@ -1,6 +1,7 @@
 # Sourced by the test and demo scripts: a private Wine prefix for a build tree, a
 # Japanese locale (code page 932), one wineserver kept alive, and an X display
-# (Xvfb when none is given or TP_HEADLESS is set).
+# (Xvfb when none is given or TP_HEADLESS is set). The cable world of the serial tests
+# and demos is built on these (scripts/wine-cable.sh).
 #
 #   tp_wine_up BUILD_DIR        prefix + display + server (preloaded with
 #                               $TP_WINE_PRELOAD when set: the null-modem cable)
@@ -15,16 +16,7 @@ tp_wine_prefix() {
   export WINEDEBUG=-all
   export LANG=ja_JP.UTF-8
   if [ -z "${DISPLAY:-}" ] || [ -n "${TP_HEADLESS:-}" ]; then
-    if [ -z "${TP_XVFB_PID:-}" ]; then
-      local n
-      for n in $(seq 91 120); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-      done
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-      TP_XVFB_PID=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    fi
+    [ -n "${TP_XVFB_PID:-}" ] || tp_xvfb_start
   fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"
@@ -32,6 +24,27 @@ tp_wine_prefix() {
     "$WINESERVER" -w
   fi
   tp_wine_fonts
+}
+
+# The one display rule: a hidden Xvfb (1024x768, 24 bits) on the first free number
+# from :91 up, ending by itself after $1 seconds when given. Sets DISPLAY and
+# TP_XVFB_PID; another script taking the same number at the same moment makes this one
+# try the next.
+tp_xvfb_start() {
+  local seconds="${1:-0}" n
+  for n in $(seq 91 170); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    timeout "$seconds" Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    TP_XVFB_PID=$!
+    for _ in $(seq 1 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$TP_XVFB_PID" 2>/dev/null && { export DISPLAY=":$n"; return 0; }
+      kill -0 "$TP_XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$TP_XVFB_PID" 2>/dev/null || true
+    unset TP_XVFB_PID
+  done
+  return 1
 }
 
 # The tool's font "ＭＳ Ｐゴシック" is the IPA P Gothic font here (same metrics family),

@@ -1,6 +1,6 @@
 // history_bench - figures for reading stored calls and dialling through the real
 // Telport3.dll under Wine, against the device simulator on the virtual null-modem
-// cable (run it with tests/bench/run_history_bench.sh). Prints figures; asserts nothing.
+// cable (run it with tests/bench/run_bench.sh history). Prints figures; asserts nothing.
 //
 //   history_bench [runs]     reads per figure (default 10)
 #include "../wine/devsim_client.h" // winsock2.h before windows.h
@@ -12,35 +12,15 @@
 #include <vector>
 
 #include "../wine/host_window.h"
+#include "bench_stats.h"
 #include "telport3.h"
 
 namespace {
 
-double g_ticksPerMs = 0;
-
-LARGE_INTEGER Now()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t;
-}
-
-double MsSince(const LARGE_INTEGER &a)
-{
-    return static_cast<double>(Now().QuadPart - a.QuadPart) / g_ticksPerMs;
-}
-
-void Print(const char *what, std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    if (v.empty()) {
-        std::printf("%-52s no figures\n", what);
-        return;
-    }
-    const size_t p95 = std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1);
-    std::printf("%-52s n=%-3zu median %8.2f ms  p95 %8.2f ms  min %8.2f ms  max %8.2f ms\n", what, v.size(),
-                v[v.size() / 2], v[p95], v.front(), v.back());
-}
+using bench::Bind;
+using bench::MsSince;
+using bench::Now;
+using bench::Print;
 
 std::string DllPath()
 {
@@ -50,25 +30,18 @@ std::string DllPath()
     return exe.substr(0, exe.find_last_of("\\/") + 1) + "Telport3.dll";
 }
 
-template <typename T> T Bind(HMODULE m, const char *name)
-{
-    return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(m, name)));
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    g_ticksPerMs = static_cast<double>(f.QuadPart) / 1000.0;
     const char *comText = std::getenv("TP_SERIAL_COM");
     const int com = comText ? std::atoi(comText) : 3;
 
     DevsimClient dev;
     if (!dev.Connect(DevsimClient::PortFromEnvironment())) {
-        std::printf("no device simulator (run through tests/bench/run_history_bench.sh)\n");
+        std::printf("no device simulator (run through tests/bench/run_bench.sh history)\n");
         return 1;
     }
     HMODULE dll = LoadLibraryA(DllPath().c_str());

@@ -1,6 +1,6 @@
 // serial_bench - figures for serial lines through the real Telport3.dll under Wine,
 // against the device simulator on the virtual null-modem cable (run it with
-// tests/bench/run_serial_bench.sh). Prints figures; asserts nothing.
+// tests/bench/run_bench.sh serial). Prints figures; asserts nothing.
 //
 //   serial_bench [records]     records per latency run (default 40)
 #include "../wine/devsim_client.h" // winsock2.h before windows.h
@@ -15,43 +15,15 @@
 #include <vector>
 
 #include "../wine/host_window.h"
+#include "bench_stats.h"
 #include "telport3.h"
 
 namespace {
 
-double g_ticksPerMs = 0;
-
-double MsBetween(const LARGE_INTEGER &a, const LARGE_INTEGER &b)
-{
-    return static_cast<double>(b.QuadPart - a.QuadPart) / g_ticksPerMs;
-}
-
-LARGE_INTEGER Now()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t;
-}
-
-struct Summary {
-    double median, p95, min, max;
-};
-
-Summary Summarise(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    if (v.empty())
-        return {0, 0, 0, 0};
-    const size_t p95 = (v.size() * 95 + 99) / 100 - 1;
-    return {v[v.size() / 2], v[std::min(p95, v.size() - 1)], v.front(), v.back()};
-}
-
-void Print(const char *what, const std::vector<double> &v)
-{
-    const Summary s = Summarise(v);
-    std::printf("%-46s n=%-3zu median %7.2f ms  p95 %7.2f ms  min %7.2f ms  max %7.2f ms\n", what, v.size(),
-                s.median, s.p95, s.min, s.max);
-}
+using bench::Bind;
+using bench::MsBetween;
+using bench::Now;
+using bench::Print;
 
 std::set<DWORD> ThreadIds()
 {
@@ -66,21 +38,7 @@ std::set<DWORD> ThreadIds()
     return ids;
 }
 
-double CpuMs(HANDLE thread)
-{
-    FILETIME created, exited, kernel, user;
-    if (!GetThreadTimes(thread, &created, &exited, &kernel, &user))
-        return -1;
-    auto ms = [](const FILETIME &f) {
-        return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 10000.0;
-    };
-    return ms(kernel) + ms(user);
-}
 
-template <typename T> T Bind(HMODULE module, const char *name)
-{
-    return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(module, name)));
-}
 
 // The device side of the latency runs, on a thread of its own so that the host's
 // thread only delivers messages: sends one record, notes when the simulator reported
@@ -123,9 +81,6 @@ int main(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
     const int records = argc > 1 ? std::atoi(argv[1]) : 40;
-    LARGE_INTEGER freq;
-    QueryPerformanceFrequency(&freq);
-    g_ticksPerMs = static_cast<double>(freq.QuadPart) / 1000.0;
     const int port = DevsimClient::PortFromEnvironment();
     const int com = std::getenv("TP_SERIAL_COM") ? std::atoi(std::getenv("TP_SERIAL_COM")) : 3;
 
@@ -217,10 +172,10 @@ int main(int argc, char **argv)
     host.PumpFor(500);
     FILETIME c0, e0, k0, u0, c1, e1, k1, u1;
     GetProcessTimes(GetCurrentProcess(), &c0, &e0, &k0, &u0);
-    const double cpu0 = recv ? CpuMs(recv) : -1;
+    const double cpu0 = recv ? bench::ThreadCpuMs(recv) : -1;
     const LARGE_INTEGER t0 = Now();
     host.PumpFor(10000);
-    const double cpu1 = recv ? CpuMs(recv) : -1;
+    const double cpu1 = recv ? bench::ThreadCpuMs(recv) : -1;
     const double wall = MsBetween(t0, Now());
     GetProcessTimes(GetCurrentProcess(), &c1, &e1, &k1, &u1);
     auto ft = [](const FILETIME &f) {
@@ -230,15 +185,15 @@ int main(int argc, char **argv)
     closeEx(0);
     const double lastClose = MsBetween(a, Now());
     if (recv) {
-        std::printf("%-46s %.1f ms CPU in %.0f ms (%.3f %%)\n", "receive thread, idle ND line", cpu1 - cpu0, wall,
+        std::printf("%-*s %.1f ms CPU in %.0f ms (%.3f %%)\n", bench::kLabelWidth, "receive thread, idle ND line", cpu1 - cpu0, wall,
                     100.0 * (cpu1 - cpu0) / wall);
         CloseHandle(recv);
     } else {
         std::printf("receive thread not found\n");
     }
-    std::printf("%-46s %.1f ms CPU in %.0f ms\n", "whole process (host pumping 10 ms slices)",
+    std::printf("%-*s %.1f ms CPU in %.0f ms\n", bench::kLabelWidth, "whole process (host pumping 10 ms slices)",
                 ft(k1) + ft(u1) - ft(k0) - ft(u0), wall);
-    std::printf("%-46s %.2f ms\n", "CloseCommLineEx after 10 s idle", lastClose);
+    std::printf("%-*s %.2f ms\n", bench::kLabelWidth, "CloseCommLineEx after 10 s idle", lastClose);
     FreeLibrary(module);
     return 0;
 }

@@ -1,6 +1,6 @@
 // usb_bench - figures for USB terminal-adapter lines through the real Telport3.dll
 // under Wine, with the ITUSB.DLL simulator in the prefix's system directory (run it
-// with tests/bench/run_usb_bench.sh). Prints figures; asserts nothing.
+// with tests/bench/run_bench.sh usb). Prints figures; asserts nothing.
 //
 //   usb_bench [calls]     calls per latency run (default 20 for USB, twice that for ITMUX)
 #include <windows.h>
@@ -12,41 +12,16 @@
 
 #include "../wine/host_window.h"
 #include "../wine/itusb_sim_control.h"
+#include "bench_stats.h"
 #include "telport3.h"
 
 namespace {
 
-double g_ticksPerMs = 0;
+using bench::Bind;
+using bench::MsBetween;
+using bench::Now;
+using bench::Print;
 
-LARGE_INTEGER Now()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t;
-}
-
-double MsBetween(const LARGE_INTEGER &a, const LARGE_INTEGER &b)
-{
-    return static_cast<double>(b.QuadPart - a.QuadPart) / g_ticksPerMs;
-}
-
-void Print(const char *what, std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    if (v.empty()) {
-        std::printf("%-44s no samples\n", what);
-        return;
-    }
-    const size_t p95 = std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1);
-    const size_t p5 = v.size() * 5 / 100;
-    std::printf("%-44s n=%-3zu median %7.2f ms  p5 %7.2f  p95 %7.2f  min %7.2f  max %7.2f ms\n", what, v.size(),
-                v[v.size() / 2], v[p5], v[p95], v.front(), v.back());
-}
-
-template <typename T> T Bind(HMODULE module, const char *name)
-{
-    return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(module, name)));
-}
 
 } // namespace
 
@@ -54,9 +29,6 @@ int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const int calls = argc > 1 ? std::atoi(argv[1]) : 20;
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    g_ticksPerMs = static_cast<double>(frequency.QuadPart) / 1000.0;
 
     if (!ItusbSim::Install()) {
         std::printf("cannot install the ITUSB.DLL simulator (%lu)\n", GetLastError());
@@ -95,7 +67,7 @@ int main(int argc, char **argv)
         Print("USB type 32: new block -> WM_CALLERNUMBER", latency);
         const LARGE_INTEGER start = Now();
         closeEx(0);
-        std::printf("%-44s %7.2f ms (after %d calls)\n", "USB type 32: CloseCommLineEx", MsBetween(start, Now()), calls);
+        std::printf("%-*s %7.2f ms (after %d calls)\n", bench::kLabelWidth, "USB type 32: CloseCommLineEx", MsBetween(start, Now()), calls);
     }
 
     // ITMUX family: a call event (the simulator sets the library's event) to the

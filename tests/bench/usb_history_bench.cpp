@@ -1,6 +1,6 @@
 // usb_history_bench - figures for the USB terminal adapters' stored calls and dial
 // prompt through the real Telport3.dll under Wine, with the ITUSB.DLL simulator in the
-// prefix's system directory (run it with tests/bench/run_usb_history_bench.sh).
+// prefix's system directory (run it with tests/bench/run_bench.sh usb_history).
 // Prints figures; asserts nothing.
 //
 //   usb_history_bench [runs]     reads per figure (default 10)
@@ -16,55 +16,23 @@
 
 #include "../wine/host_window.h"
 #include "../wine/itusb_sim_control.h"
+#include "bench_stats.h"
 #include "telport3.h"
 
 namespace {
 
-double g_ticksPerMs = 0;
+using bench::Bind;
+using bench::MsSince;
+using bench::Now;
+using bench::Print;
+using bench::ThreadCpuMs;
 
-double MsSince(const LARGE_INTEGER &a)
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart - a.QuadPart) / g_ticksPerMs;
-}
-
-void Print(const char *what, std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    if (v.empty()) {
-        std::printf("%-52s no figures\n", what);
-        return;
-    }
-    const size_t p95 = std::min(v.size() - 1, (v.size() * 95 + 99) / 100 - 1);
-    std::printf("%-52s n=%-3zu median %8.2f ms  p95 %8.2f ms  min %8.2f ms  max %8.2f ms\n", what, v.size(),
-                v[v.size() / 2], v[p95], v.front(), v.back());
-}
-
-template <typename T> T Bind(HMODULE m, const char *name)
-{
-    return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(m, name)));
-}
-
-double ThreadCpuMs(HANDLE thread)
-{
-    FILETIME created, exited, kernel, user;
-    if (!GetThreadTimes(thread, &created, &exited, &kernel, &user))
-        return -1;
-    const auto ms = [](const FILETIME &f) {
-        return static_cast<double>((static_cast<ULONGLONG>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000.0;
-    };
-    return ms(kernel) + ms(user);
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    g_ticksPerMs = static_cast<double>(f.QuadPart) / 1000.0;
 
     if (!ItusbSim::Install()) {
         std::printf("cannot install the ITUSB.DLL simulator\n");
@@ -110,8 +78,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < runs; ++r) {
         std::vector<THistoryRecord> buffer(50);
         int32_t count = 50;
-        LARGE_INTEGER t;
-        QueryPerformanceCounter(&t);
+        const LARGE_INTEGER t = Now();
         const int32_t result = historyEx(0, &count, buffer.data());
         const double ms = MsSince(t);
         if (result == 0 && count == 50)
@@ -135,8 +102,7 @@ int main(int argc, char **argv)
         if (!prompt)
             return;
         const double before = ThreadCpuMs(self);
-        LARGE_INTEGER t;
-        QueryPerformanceCounter(&t);
+        const LARGE_INTEGER t = Now();
         Sleep(3000);
         cpuMs = ThreadCpuMs(self) - before;
         wallMs = MsSince(t);
@@ -146,7 +112,7 @@ int main(int argc, char **argv)
     dialEx(0, 1, "0312345678");
     user.join();
     if (cpuMs >= 0)
-        std::printf("%-52s %.1f ms CPU in %.0f ms (%.2f %%)\n", "dial prompt up, thread of the prompt loop",
+        std::printf("%-*s %.1f ms CPU in %.0f ms (%.2f %%)\n", bench::kLabelWidth, "dial prompt up, thread of the prompt loop",
                     cpuMs.load(), wallMs.load(), 100.0 * cpuMs.load() / wallMs.load());
     else
         std::printf("dial prompt not found\n");

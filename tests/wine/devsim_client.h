@@ -1,4 +1,4 @@
-// The Windows side's handle on the device simulator (tools/devsim) at the far end of
+// The Windows side's handle on the device simulator (simulators/device_sim) at the far end of
 // the virtual null-modem cable: one command line out, one reply line back, over
 // 127.0.0.1. Every reply is awaited at most 20 s.
 #pragma once

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../../nda_sim/nda_p1.h"
+#include "../../simulators/nda_library_sim/nda_p1.h"
 #include "../printable.h"
 #include "host_window.h"
 #include "telport3.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../itusb_sim/itusb_sim.h"
+#include "../../simulators/usb_driver_sim/itusb_sim.h"
 
 inline std::string TestExeFolder()
 {

@@ -8,25 +8,25 @@
 # Prints "ok - ..." / "FAIL - ..." lines and ends with "N passed, N failed";
 # exits 0 only if nothing failed.
 #
+# The world (prefix, cable, devsim, wineserver) is the one every serial test and
+# demo starts (scripts/wine-cable.sh), without a display.
+#
 # Environment (all optional):
 #   CABLE_CHECK_DIR   work directory (default /tmp/cable-check-<uid>); the
 #                     Wine prefix in it is kept between runs
 #   NULLMODEM_BIN     directory with libnullmodem_preload.so and cablectl
 #   DEVSIM            devsim executable
 #   CABLE_CHECK_EXE   cable_check.exe (x86_64 Windows)
-# What is not given is built into the work directory.
+# What is not given is built (cable_check.exe into the work directory).
 set -uo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-tools="$(dirname "$here")"
+# shellcheck source=scripts/wine-cable.sh
+source "$here/../../scripts/wine-cable.sh"
 work="${CABLE_CHECK_DIR:-/tmp/cable-check-$(id -u)}"
 mkdir -p "$work/bin"
 work="$(cd "$work" && pwd)"
-
-WINE64=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
 export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all
 
 passed=0
 failed=0
@@ -52,16 +52,8 @@ prefix_pids() {
 
 # ---- build what was not given ------------------------------------------------
 build() {
-  if [ -z "${NULLMODEM_BIN:-}" ]; then
-    export NULLMODEM_BIN="$work/bin"
-    cc -std=c11 -O2 -Wall -U_FORTIFY_SOURCE -fPIC -shared -fvisibility=hidden \
-      -o "$NULLMODEM_BIN/libnullmodem_preload.so" "$here/nullmodem_preload.c" -ldl || return 1
-    cc -std=c11 -O2 -Wall -o "$NULLMODEM_BIN/cablectl" "$here/cablectl.c" || return 1
-  fi
-  if [ -z "${DEVSIM:-}" ]; then
-    DEVSIM="$work/bin/devsim"
-    bash "$tools/devsim/build.sh" "$DEVSIM" || return 1
-  fi
+  tp_cable_tools || return 1
+  DEVSIM="$TP_DEVSIM"
   if [ -z "${CABLE_CHECK_EXE:-}" ]; then
     CABLE_CHECK_EXE="$work/bin/cable_check.exe"
     x86_64-w64-mingw32-g++ -std=c++17 -O2 -Wall -static -o "$CABLE_CHECK_EXE" "$here/check/cable_check.cpp" -lws2_32 || return 1
@@ -74,42 +66,24 @@ devsim_pid=""
 holder_pid=""
 cleanup() {
   [ -n "$holder_pid" ] && kill -KILL "$holder_pid" 2>/dev/null
-  [ -n "$devsim_pid" ] && kill -TERM "$devsim_pid" 2>/dev/null
-  timeout 20 "$WINESERVER" -k 2>/dev/null
+  tp_cable_down "$work"
   for p in $(prefix_pids); do [ "$p" != "$$" ] && kill -KILL "$p" 2>/dev/null; done
-  "$here/cable.sh" stop --dir "$work/cable" >/dev/null 2>&1
   [ -n "$devsim_pid" ] && kill -KILL "$devsim_pid" 2>/dev/null
   true
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# ---- the Wine prefix (kept between runs) -------------------------------------
-timeout 20 "$WINESERVER" -k 2>/dev/null
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "creating the Wine prefix $WINEPREFIX"
-  timeout 180 "$WINE64" wineboot -i >"$work/wineboot.log" 2>&1
-  timeout 60 "$WINE64" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$work/wineboot.log" 2>&1
-  timeout 20 "$WINESERVER" -k 2>/dev/null
+# ---- prefix (kept between runs), cable, simulator, wineserver ---------------
+if ! tp_cable_up "$work" --no-display --com 3 --seconds 900; then
+  [ -f "$WINEPREFIX/system.reg" ] || fail "the Wine prefix exists"
+  fail "cable.sh start, devsim starts"; finish
 fi
 expect "the Wine prefix exists" test -f "$WINEPREFIX/system.reg"
-
-# ---- cable, simulator, wineserver ------------------------------------------
-if ! "$here/cable.sh" start --dir "$work/cable" --prefix "$WINEPREFIX" --com 3 --max-seconds 900 >"$work/cable.env"; then
-  fail "cable.sh start"; finish
-fi
-# shellcheck disable=SC1091
-source "$work/cable.env"
 ok "cable.sh start: host $NULLMODEM_HOST_PTY as COM3, device $NULLMODEM_DEVICE_PTY"
 expect "COM3 in the prefix points at the host pty" test "$(readlink "$WINEPREFIX/dosdevices/com3")" = "$NULLMODEM_HOST_PTY"
-
-rm -f "$work/devsim.port"
-"$DEVSIM" --state "$NULLMODEM_STATE" --port 0 --port-file "$work/devsim.port" --max-seconds 900 \
-  --log "$work/devsim.log" </dev/null >"$work/devsim.out" 2>&1 &
-devsim_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/devsim.port" ] && break; sleep 0.05; done
-control_port="$(cat "$work/devsim.port" 2>/dev/null)"
-if [ -z "$control_port" ]; then cat "$work/devsim.out"; fail "devsim starts"; finish; fi
+devsim_pid="$(cat "$work/devsim.pid")"
+control_port="$TP_DEVSIM_PORT"
 ok "devsim listens on 127.0.0.1:$control_port"
 
 second="$(timeout 10 "$DEVSIM" --state "$NULLMODEM_STATE" --max-seconds 5 </dev/null 2>&1)"
@@ -117,21 +91,12 @@ rc=$?
 if [ "$rc" -eq 1 ] && grep -q "in use" <<<"$second"; then ok "a second devsim on the same cable is refused"
 else fail "a second devsim on the same cable is refused" "exit $rc: $second"; fi
 
-# The first program of a wineserver session starts Wine's services, which
-# inherit its descriptors and live as long as the server: start them from a
-# warm-up run writing to a file, so no later pipe is held open by them.
-start_wineserver() {
-  LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" timeout 20 "$WINESERVER" -p
-  LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" timeout 120 "$WINE64" wineboot \
-    </dev/null >>"$work/wine-warmup.log" 2>&1
-}
 # Wine's console turns "\n" into "\r\n"; the checks compare plain lines.
 wine_run() { # seconds args...
   local secs="$1"; shift
   LD_PRELOAD="$NULLMODEM_PRELOAD" NULLMODEM_STATE="$NULLMODEM_STATE" timeout "$secs" "$WINE64" "$CABLE_CHECK_EXE" "$@" \
     </dev/null | tr -d '\r'
 }
-start_wineserver
 
 # ---- the Windows-side checks ---------------------------------------------------
 wine_run 240 all "$control_port" COM3 | tee "$work/check.log"
@@ -172,7 +137,7 @@ if [ -n "$owner" ] && [ "$owner" -gt 0 ] && tr '\0' ' ' <"/proc/$owner/cmdline" 
   for p in $(prefix_pids); do [ "$p" != "$$" ] && kill -KILL "$p" 2>/dev/null; done
   expect "cablectl shows the host end free after wineserver died" \
     bash -c '"$0" show "$1" | grep -q "^host .* open=0 "' "$NULLMODEM_CABLECTL" "$NULLMODEM_STATE"
-  start_wineserver
+  tp_cable_server "$work"
   out="$(wine_run 60 tryopen COM3)"
   expect "a new wineserver opens COM3" test "$out" = "OPEN_OK"
 else
@@ -193,8 +158,7 @@ if alive "$devsim_pid"; then fail "devsim exits after quit"; else ok "devsim exi
 wait "$devsim_pid" 2>/dev/null; devsim_pid=""
 
 socat_pid="$(cat "$work/cable/socat.pid" 2>/dev/null)"
-timeout 20 "$WINESERVER" -k 2>/dev/null
-"$here/cable.sh" stop --dir "$work/cable" >/dev/null 2>&1
+tp_cable_down "$work"
 sleep 0.2
 if [ -n "$socat_pid" ] && ! alive "$socat_pid"; then ok "cable.sh stop ends socat"; else fail "cable.sh stop ends socat" "pid '$socat_pid'"; fi
 expect "cable.sh stop removes the COM3 link and the state file" \

@@ -1,4 +1,4 @@
-// The guide viewer against the PDF reader stand-in (tools/readerstandin): the real
+// The guide viewer against the PDF reader stand-in (simulators/pdf_reader_sim): the real
 // registry lookup, version resource, process list, shell start and DDE conversation,
 // with the stand-in's record of its command line and of every execute string; without
 // a reader, the program registered for ".pdf" (the stand-in under another name). Also

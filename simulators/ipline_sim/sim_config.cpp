@@ -6,7 +6,7 @@
 #include "ini_file.h"
 #include "sjis.h"
 
-namespace telport3ip {
+namespace ipline_sim {
 
 namespace {
 
@@ -110,4 +110,4 @@ void FillIpKindRecords(TKindRecord *buffer, std::size_t count)
     }
 }
 
-} // namespace telport3ip
+} // namespace ipline_sim

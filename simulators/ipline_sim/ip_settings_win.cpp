@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-namespace telport3ip {
+namespace ipline_sim {
 
 namespace {
 
@@ -45,4 +45,4 @@ IpLineSettings LoadIpLineSettings(HMODULE library)
     return IpLineSettings();
 }
 
-} // namespace telport3ip
+} // namespace ipline_sim

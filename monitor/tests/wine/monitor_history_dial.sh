@@ -6,6 +6,7 @@
 #   monitor_history_dial.sh WORK BIN_DIR
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cable="$here/../../../tests/wine/serial_cable.sh"
 work=$1 bin=$2
 # shellcheck disable=SC1091
 source "$work/env" || exit 1
@@ -16,10 +17,10 @@ devsim "waitclosed 10000" >/dev/null
 devsim "history clear" >/dev/null
 devsim "history add 0312345678 at=01021030" >/dev/null
 devsim "history add P at=01011200" >/dev/null
-bash "$here/serial_cable.sh" run "$work" "$bin/telport-monitor.exe" --type 2 --port "$TP_SERIAL_COM" \
+bash "$cable" run "$work" "$bin/telport-monitor.exe" --type 2 --port "$TP_SERIAL_COM" \
   --history 30 --seconds 0 </dev/null | tr -d '\r'
 devsim "waitclosed 10000" >/dev/null
 devsim "clear" >/dev/null
-bash "$here/serial_cable.sh" run "$work" "$bin/telport-monitor.exe" --type 14 --port "$TP_SERIAL_COM" \
+bash "$cable" run "$work" "$bin/telport-monitor.exe" --type 14 --port "$TP_SERIAL_COM" \
   --dial 03-1234-5678 --dial-port 2 --seconds 0 </dev/null | tr -d '\r'
 echo "device: $(devsim hostlines)"

@@ -26,7 +26,7 @@ std::wstring ConfigPath()
 }
 
 // Read at every call, so a test or a demo can change the file between calls.
-telport3ip::SimConfig LoadConfig()
+ipline_sim::SimConfig LoadConfig()
 {
     std::string bytes;
     HANDLE file = CreateFileW(ConfigPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -38,7 +38,7 @@ telport3ip::SimConfig LoadConfig()
             bytes.append(chunk, got);
         CloseHandle(file);
     }
-    return telport3ip::ParseSimConfig(bytes);
+    return ipline_sim::ParseSimConfig(bytes);
 }
 
 // After each step the host has taken: "Telport3ip.played" beside the DLL holds the
@@ -62,7 +62,7 @@ struct Line {
     HWND host = nullptr;
     HANDLE thread = nullptr;
     HANDLE stop = nullptr; // manual-reset: asks the thread to end
-    telport3ip::SimConfig config;
+    ipline_sim::SimConfig config;
 };
 Line g_lines[TP_LINE_COUNT];
 
@@ -74,7 +74,7 @@ DWORD WINAPI ScriptThread(LPVOID param)
     unsigned played = 0;
     RecordPlayed(played);
     while (!stopped) {
-        for (const telport3ip::ScriptStep &step : line.config.script) {
+        for (const ipline_sim::ScriptStep &step : line.config.script) {
             if (WaitForSingleObject(line.stop, step.delayMs) != WAIT_TIMEOUT) {
                 stopped = true;
                 break;
@@ -102,15 +102,15 @@ int32_t OpenLine(int32_t index, HWND host, int32_t typeCode)
     Line &line = g_lines[index];
     if (line.thread)
         return TP_OPEN_LINE_BUSY;
-    telport3ip::SimConfig config = LoadConfig();
+    ipline_sim::SimConfig config = LoadConfig();
     if (config.openResult != TP_OPEN_OK)
         return config.openResult;
     // The device settings are read at the open, as the real library does.
-    const telport3ip::IpLineSettings settings = telport3ip::LoadIpLineSettings(g_module);
-    if (config.requireSettings && telport3ip::MissingIpSetting(typeCode, settings))
+    const ipline_sim::IpLineSettings settings = ipline_sim::LoadIpLineSettings(g_module);
+    if (config.requireSettings && ipline_sim::MissingIpSetting(typeCode, settings))
         return config.missingSettingsResult;
-    for (telport3ip::ScriptStep &step : config.script)
-        step.text = telport3ip::ExpandSettings(step.text, settings);
+    for (ipline_sim::ScriptStep &step : config.script)
+        step.text = ipline_sim::ExpandSettings(step.text, settings);
     line.host = host;
     line.config = config;
     line.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -171,11 +171,11 @@ TELPORT3_API void WINAPI GetKinds2(int32_t, int32_t *count, TKindRecord *buffer)
     if (!count)
         return;
     if (*count == 0) {
-        *count = static_cast<int32_t>(telport3ip::IpKindCount());
+        *count = static_cast<int32_t>(ipline_sim::IpKindCount());
         return;
     }
     if (buffer && *count > 0)
-        telport3ip::FillIpKindRecords(buffer, static_cast<std::size_t>(*count));
+        ipline_sim::FillIpKindRecords(buffer, static_cast<std::size_t>(*count));
 }
 
 TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t, int32_t type) { return OpenLine(0, host, type); }

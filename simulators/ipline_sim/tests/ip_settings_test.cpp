@@ -9,7 +9,7 @@
 #include "ip_settings.h"
 #include "sim_config.h"
 
-using namespace telport3ip;
+using namespace ipline_sim;
 
 namespace {
 

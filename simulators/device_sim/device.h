@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "../nullmodem/cable_state.h"
+#include "../../tools/nullmodem/cable_state.h"
 #include "escape.h"
 #include "responder.h"
 

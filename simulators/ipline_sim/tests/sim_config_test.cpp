@@ -6,7 +6,7 @@
 
 #include "sim_config.h"
 
-using namespace telport3ip;
+using namespace ipline_sim;
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace telport3ip {
+namespace ipline_sim {
 
 // Shift-JIS bytes, trimmed; empty when the key or the file is missing.
 struct IpLineSettings {
@@ -48,6 +48,6 @@ std::vector<std::wstring> IpSettingsCandidates(const std::wstring &commonAppData
 // password is never put into a notification.
 std::string ExpandSettings(std::string_view text, const IpLineSettings &settings);
 
-} // namespace telport3ip
+} // namespace ipline_sim
 
 #endif

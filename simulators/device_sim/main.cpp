@@ -1,5 +1,5 @@
 // devsim - plays a caller-ID adapter or terminal adapter on the device end
-// of the virtual null-modem cable (see tools/devsim/README.md).
+// of the virtual null-modem cable (see simulators/device_sim/README.md).
 //
 //   devsim [--state FILE] [--port N] [--port-file FILE] [--script FILE]
 //          [--log FILE] [--dtr 0|1] [--rts 0|1] [--max-seconds N]

@@ -28,7 +28,7 @@
 
 #include "telport3_types.h"
 
-namespace telport3ip {
+namespace ipline_sim {
 
 struct ScriptStep {
     uint32_t delayMs = 0;
@@ -59,6 +59,6 @@ bool ParseScriptStep(std::string_view value, ScriptStep &step);
 std::size_t IpKindCount();
 void FillIpKindRecords(TKindRecord *buffer, std::size_t count);
 
-} // namespace telport3ip
+} // namespace ipline_sim
 
 #endif

@@ -3,7 +3,7 @@
 #include "ini_file.h"
 #include "sjis.h"
 
-namespace telport3ip {
+namespace ipline_sim {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string ExpandSettings(std::string_view text, const IpLineSettings &s)
     return out;
 }
 
-} // namespace telport3ip
+} // namespace ipline_sim

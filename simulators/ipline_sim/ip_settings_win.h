@@ -6,11 +6,11 @@
 
 #include "ip_settings.h"
 
-namespace telport3ip {
+namespace ipline_sim {
 
 // The settings from the first place that holds the file; found is false when none does.
 IpLineSettings LoadIpLineSettings(HMODULE library);
 
-} // namespace telport3ip
+} // namespace ipline_sim
 
 #endif

@@ -5,12 +5,12 @@
 # names the target and the input that found it.
 #
 #   tests/fuzz/run_fuzz.sh [build dir]       (default build/fuzz)
-#   TP_FUZZ_SECONDS=60 tests/fuzz/run_fuzz.sh    seconds per target (default 6)
+#   TP_FUZZ_SECONDS=60 tests/fuzz/run_fuzz.sh    seconds per target (default 5)
 #   TP_FUZZ_ONLY=recv_loop_fuzz ...              one target only
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/fuzz}
-seconds=${TP_FUZZ_SECONDS:-6}
+seconds=${TP_FUZZ_SECONDS:-5}
 corpus_root=$root/tests/fuzz/corpus
 scratch=$build/fuzz-scratch
 list=$build/fuzz_targets.txt

@@ -236,3 +236,19 @@ write("version_info_fuzz", {
     "vista-server": version(0x00020000, 0x00010000, 0x01000004, 10, 0x40, 0, 0, -1234.5, ord(","),
                             2, 6, 0, 6002, 0, 1, "Service Pack 2"),
 })
+
+# ---- usb_loops_fuzz: loop and load, then the driver's answers --------------------------
+old_block = b"\x01" + usb_record(0x01)[:42]
+new_block = b"\x01" + usb_record(0xFF, b"\x03\x12\x34\x56\x78")[:42]
+notification = b"\x01" + ta_record(0xFF, b"0312345678")
+write("usb_loops_fuzz", {
+    "poll-one-call": b"\x00" + b"\x01" + old_block + b"\x01" + new_block + b"\x01" + new_block,
+    "poll-busy": b"\x00" + b"\x01" + old_block + b"\x00\x02\x02" + b"\x01" + new_block,
+    "poll-fails-twice": b"\x00" + b"\x01" + old_block + b"\x00\x00" + b"\x01" + new_block,
+    "poll-first-fails": b"\x00" + b"\x00\x01" + old_block + b"\x01" + new_block,
+    "poll-not-loaded": b"\x02",
+    "itmux-calls": b"\x01\x03" + b"\x00" + notification + b"\x04" + b"\x01" + ta_record(0x03),
+    "itmux-refused": b"\x01\x03" + b"\x00" + notification + b"\x01",
+    "itmux-no-device": b"\x01\x02",
+    "itmux-missing-entry": b"\x05",
+})

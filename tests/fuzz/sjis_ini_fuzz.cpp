@@ -101,6 +101,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CheckHelpers(file);
     CheckHelpers(value);
 
+    // Integers in each form the files hold read back; any other text answers safely.
+    int32_t n = 0;
+    std::memcpy(&n, data, 3);
+    n = static_cast<int32_t>(static_cast<uint32_t>(n) * 2654435761u);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", static_cast<uint32_t>(n));
+    FUZZ_CHECK(sjis_ini::ParseIniInteger(std::to_string(n)) == n);
+    FUZZ_CHECK(sjis_ini::ParseIniInteger(std::string("0x") + hex) == n);
+    FUZZ_CHECK(sjis_ini::ParseIniInteger(std::string("$") + hex) == n);
+    const std::optional<int32_t> parsed = sjis_ini::ParseIniInteger(value);
+    if (parsed && value.find_first_not_of("+-0123456789") == std::string::npos)
+        FUZZ_CHECK(std::to_string(*parsed) == std::to_string(std::stoll(value)));
+
     IniFile ini = IniFile::Parse(file);
     FUZZ_CHECK(ini.Serialize() == file);
     FUZZ_CHECK(!ini.Modified());

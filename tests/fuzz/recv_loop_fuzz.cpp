@@ -276,6 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     loop.Execute();
 
     FUZZ_CHECK(loop.Fields.Number[20] == 0);
+    // An ND record is acknowledged, or handed to the history reader; never both.
+    if (port.nd)
+        FUZZ_CHECK(port.quieted == port.acks + port.recordReady);
     if (!plain)
         return 0;
     // Bytes that came while a record or a notification was handled raise no event of

@@ -18,6 +18,8 @@ PACKAGES=(
   weasyprint python3-munkres poppler-utils
   # The setup program and the check of what it packs.
   nsis 7zip
+  # The fuzz targets: libFuzzer's run-time and the sanitizers' libraries for clang 14.
+  libclang-rt-14-dev
 )
 
 missing=()

@@ -25,6 +25,11 @@ cmake --preset native >/dev/null
 cmake --build build/native -j"$jobs"
 run_ctest --preset native -j"$jobs" || status=1
 
+step "fuzz: portable cores under libFuzzer (TP_FUZZ_SECONDS per target, default 5)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+bash tests/fuzz/run_fuzz.sh build/fuzz || status=1
+
 step "win32: deliverables, static checks"
 cmake --preset win32 >/dev/null
 cmake --build build/win32 -j"$jobs"

@@ -12,7 +12,8 @@ namespace {
 
 std::wstring Printf(const wchar_t *format, ...)
 {
-    wchar_t buffer[256];
+    // Room for the longest text made here: a double's 309 integer digits.
+    wchar_t buffer[512];
     va_list args;
     va_start(args, format);
     int n = std::vswprintf(buffer, sizeof buffer / sizeof buffer[0], format, args);
@@ -195,6 +196,9 @@ std::wstring OsVersionText(const OsVersion &os, const std::wstring &edition)
 std::wstring FormatThousands(double value, wchar_t separator)
 {
     double rounded = RoundHalfAway(value);
+    // A small negative value rounds to minus zero, which prints as "-0".
+    if (rounded == 0)
+        rounded = 0;
     bool negative = rounded < 0;
     std::wstring digits = Printf(L"%.0f", negative ? -rounded : rounded);
     std::wstring out;

@@ -210,4 +210,23 @@ TEST(Memory, ThousandsSeparatorFromTheLocale)
     EXPECT_EQ(FormatThousands(0.49, L','), L"0");
 }
 
+TEST(Memory, ThousandsOfValuesThatRoundToZeroHaveNoSign)
+{
+    for (double value : {-0.0, -0.49, -1e-309, -0.5 + 1e-12}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(FormatThousands(value, L','), L"0");
+    }
+    EXPECT_EQ(FormatThousands(-0.5, L','), L"-1");
+    EXPECT_EQ(FormatThousands(-1234.5, L','), L"-1,235");
+}
+
+TEST(Memory, ThousandsOfTheLargestValuesKeepEveryDigit)
+{
+    // 1e300 prints as 301 digits, with 100 separators.
+    const std::wstring text = FormatThousands(1e300, L',');
+    ASSERT_EQ(text.size(), 401u);
+    EXPECT_EQ(text.substr(0, 6), L"1,000,");
+    EXPECT_EQ(FormatThousands(-1.7976931348623157e308, L',').size(), 1u + 309 + 102);
+}
+
 } // namespace

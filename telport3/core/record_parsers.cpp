@@ -7,8 +7,6 @@ namespace tp {
 namespace {
 
 constexpr size_t kNumberMax = 20;
-constexpr unsigned char kStx = 0x02;
-constexpr unsigned char kEtx = 0x03;
 
 // The buffer as zero-terminated text: bytes at or beyond the first zero read as zero.
 class Text {

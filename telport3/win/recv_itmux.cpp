@@ -58,28 +58,32 @@ bool TRecvITMUXThread::OpenDevice()
     return device != 0;
 }
 
-bool TRecvITMUXThread::ReadBuffer(TaRequest &request)
+template <typename Fn, typename Call>
+bool TRecvITMUXThread::GiveToDriver(const std::atomic<Fn> &entry, TaRequest &request, Call call)
 {
-    const ItusbReadBufferRequestFn entry = readBuffer_.load();
-    const DriverPin pin(reinterpret_cast<const void *>(entry));
+    const Fn bound = entry.load();
+    const DriverPin pin(reinterpret_cast<const void *>(bound));
     if (!pin)
         return false;
     request.GivenToDriver();
-    entry(request.Event(), 20, DeviceHandle(), 0, 0, request.Buffer(), TaRequest::kBufferSize, request.Returned(),
-          request.Block());
+    call(bound);
     return true;
+}
+
+bool TRecvITMUXThread::ReadBuffer(TaRequest &request)
+{
+    return GiveToDriver(readBuffer_, request, [&](ItusbReadBufferRequestFn entry) {
+        entry(request.Event(), 20, DeviceHandle(), 0, 0, request.Buffer(), TaRequest::kBufferSize, request.Returned(),
+              request.Block());
+    });
 }
 
 bool TRecvITMUXThread::ControlTa(TaRequest &request)
 {
-    const ItusbControlTaFn entry = controlTa_.load();
-    const DriverPin pin(reinterpret_cast<const void *>(entry));
-    if (!pin)
-        return false;
-    request.GivenToDriver();
-    entry(request.Event(), 67, DeviceHandle(), request.Request(), TaRequest::kRequestSize, request.Status(), 1,
-          request.Returned(), request.Block());
-    return true;
+    return GiveToDriver(controlTa_, request, [&](ItusbControlTaFn entry) {
+        entry(request.Event(), 67, DeviceHandle(), request.Request(), TaRequest::kRequestSize, request.Status(), 1,
+              request.Returned(), request.Block());
+    });
 }
 
 bool TRecvITMUXThread::MakeEvent()
@@ -91,8 +95,8 @@ bool TRecvITMUXThread::MakeEvent()
 bool TRecvITMUXThread::ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize])
 {
     returned_ = 0;
-    return notificationRequest_ && notificationRequest_(event_.get(), deviceHandle_.load(), 0, 0, buffer,
-                                                        sizeof buffer, &returned_, ioBlock_) != 0;
+    return notificationRequest_ && notificationRequest_(event_.get(), deviceHandle_.load(), 0, 0, buffer, sizeof buffer,
+                                                        &returned_, ioBlock_) != 0;
 }
 
 bool TRecvITMUXThread::WaitEvent(uint32_t ms) { return WaitForSingleObject(event_.get(), ms) == WAIT_OBJECT_0; }

@@ -14,13 +14,13 @@ namespace lintest {
 // MoveFileEx(MOVEFILE_REPLACE_EXISTING), which Windows XP already has.
 class Win32FileOps : public FileOps {
 public:
-    bool ReadAll(const std::wstring &path, std::size_t limit, std::string &bytes) override;
+    ReadResult ReadAll(const std::wstring &path, std::size_t limit, std::string &bytes) override;
     bool WriteNew(const std::wstring &path, const std::string &bytes) override;
     bool Replace(const std::wstring &from, const std::wstring &to) override;
     void Remove(const std::wstring &path) override;
 };
 
-bool FileExists(const std::wstring &path);   // a file, not a folder
+bool FileExists(const std::wstring &path); // a file, not a folder
 bool FolderExists(const std::wstring &path);
 // True when the folder exists or could be created together with its missing parents.
 bool ForceFolder(const std::wstring &path);

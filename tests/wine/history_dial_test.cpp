@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../nda_sim/nda_p1.h"
+#include "../history_guard.h"
 #include "../printable.h"
 #include "host_window.h"
 #include "telport3.h"
@@ -136,19 +137,6 @@ NdaSimEntry Entry(const char *text, const char *mmddhhmm)
     std::memcpy(e.Hour, mmddhhmm + 4, 2);
     std::memcpy(e.Minute, mmddhhmm + 6, 2);
     return e;
-}
-
-THistoryRecord Guard()
-{
-    THistoryRecord r;
-    std::memset(&r, 0xAA, sizeof r);
-    return r;
-}
-
-bool IsGuard(const THistoryRecord &r)
-{
-    const THistoryRecord g = Guard();
-    return std::memcmp(&r, &g, sizeof r) == 0;
 }
 
 std::string Bytes(const THistoryRecord &r) { return std::string(reinterpret_cast<const char *>(&r), sizeof r); }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../history_guard.h"
 #include "host_window.h"
 #include "itusb_sim_control.h"
 #include "telport3.h"
@@ -61,19 +62,6 @@ std::vector<BYTE> TaEntry(BYTE kind, const std::string &number, BYTE day)
     e[62] = 0x09;
     e[63] = 0x10;
     return e;
-}
-
-THistoryRecord Guard()
-{
-    THistoryRecord r;
-    std::memset(&r, 0xAA, sizeof r);
-    return r;
-}
-
-bool IsGuard(const THistoryRecord &r)
-{
-    const THistoryRecord g = Guard();
-    return std::memcmp(&r, &g, sizeof r) == 0;
 }
 
 struct Request {

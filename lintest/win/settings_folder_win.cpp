@@ -10,8 +10,6 @@
 
 namespace lintest {
 
-namespace {
-
 std::wstring ShellFolder(int csidl)
 {
     wchar_t buffer[MAX_PATH + 1] = {};
@@ -19,6 +17,8 @@ std::wstring ShellFolder(int csidl)
         return std::wstring();
     return buffer;
 }
+
+namespace {
 
 // AddAccessAllowedAceEx is not on every system the tool runs on (Windows NT 4 lacks
 // it), so it is looked up at run time.

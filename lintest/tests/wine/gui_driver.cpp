@@ -3,15 +3,14 @@
 #include <shlobj.h>
 
 #include "main_form.h"
+#include "settings_folder_win.h"
 #include "texts.h"
 
 namespace gui {
 
 std::wstring SettingsFolder()
 {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_COMMON_APPDATA, FALSE);
-    return std::wstring(buffer) + L"\\Kovato\\Lintest\\";
+    return lintest::ShellFolder(CSIDL_COMMON_APPDATA) + L"\\Kovato\\Lintest\\";
 }
 
 void ClearSettings()

@@ -12,12 +12,7 @@
 
 namespace {
 
-std::wstring CommonAppData()
-{
-    wchar_t buffer[MAX_PATH + 1] = {};
-    SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_COMMON_APPDATA, FALSE);
-    return std::wstring(buffer) + L"\\";
-}
+std::wstring CommonAppData() { return lintest::ShellFolder(CSIDL_COMMON_APPDATA) + L"\\"; }
 
 // Each test starts without the maker folder and leaves none behind.
 class SettingsFolderTest : public ::testing::Test {

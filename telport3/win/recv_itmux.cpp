@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host_notify.h"
 #include "line_errors.h"
 #include "telport3_types.h"
 
@@ -24,12 +25,12 @@ int32_t TRecvITMUXThread::Load()
     if (!module)
         return TP_LINEERROR_USB_LOAD;
     driverModule_.store(module);
-    openDevice_ = DriverEntryOf<ItusbOpenDeviceFn>(module, "ITUSB_OpenDevice");
-    notificationRequest_ = DriverEntryOf<ItusbEventNotificationRequestFn>(module, "ITUSB_EventNotificationRequest");
-    closeDevice_ = DriverEntryOf<ItusbCloseDeviceFn>(module, "ITUSB_CloseDevice");
+    openDevice_ = EntryOf<ItusbOpenDeviceFn>(module, "ITUSB_OpenDevice");
+    notificationRequest_ = EntryOf<ItusbEventNotificationRequestFn>(module, "ITUSB_EventNotificationRequest");
+    closeDevice_ = EntryOf<ItusbCloseDeviceFn>(module, "ITUSB_CloseDevice");
     // For history and dial-out; a driver without them still receives calls.
-    readBuffer_.store(DriverEntryOf<ItusbReadBufferRequestFn>(module, "ITUSB_ReadBufferRequest"));
-    controlTa_.store(DriverEntryOf<ItusbControlTaFn>(module, "ITUSB_Control_TA"));
+    readBuffer_.store(EntryOf<ItusbReadBufferRequestFn>(module, "ITUSB_ReadBufferRequest"));
+    controlTa_.store(EntryOf<ItusbControlTaFn>(module, "ITUSB_Control_TA"));
     if (!openDevice_ || !notificationRequest_ || !closeDevice_) {
         Unload();
         return TP_LINEERROR_USB_ENTRY;
@@ -114,9 +115,4 @@ void TRecvITMUXThread::CloseDevice()
 
 bool TRecvITMUXThread::TerminateRequested() const { return Terminated(); }
 
-void TRecvITMUXThread::Notify(uint32_t message, const TNotifyData &data)
-{
-    TNotifyData record = data;
-    SendMessageA(hostWindow_, message, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)),
-                 reinterpret_cast<LPARAM>(&record));
-}
+void TRecvITMUXThread::Notify(uint32_t message, const TNotifyData &data) { NotifyHost(hostWindow_, message, data); }

@@ -134,9 +134,9 @@ void SetImeOpen(HWND wnd, bool open)
     }();
     if (!imm)
         return;
-    auto get = reinterpret_cast<GetContext>(reinterpret_cast<void *>(GetProcAddress(imm, "ImmGetContext")));
-    auto set = reinterpret_cast<SetOpen>(reinterpret_cast<void *>(GetProcAddress(imm, "ImmSetOpenStatus")));
-    auto rel = reinterpret_cast<Release>(reinterpret_cast<void *>(GetProcAddress(imm, "ImmReleaseContext")));
+    auto get = EntryOf<GetContext>(imm, "ImmGetContext");
+    auto set = EntryOf<SetOpen>(imm, "ImmSetOpenStatus");
+    auto rel = EntryOf<Release>(imm, "ImmReleaseContext");
     if (!get || !set || !rel)
         return;
     if (HANDLE context = get(wnd)) {

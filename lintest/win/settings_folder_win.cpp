@@ -51,10 +51,7 @@ std::vector<unsigned char> SharedFolderAcl()
     PACL acl = reinterpret_cast<PACL>(aclBuffer.data());
     if (InitializeAcl(acl, static_cast<DWORD>(aclBuffer.size()), ACL_REVISION)) {
         HMODULE lib = LoadSystemLibrary(L"advapi32.dll");
-        PFN_AddAccessAllowedAceEx addAce =
-            lib ? reinterpret_cast<PFN_AddAccessAllowedAceEx>(
-                      reinterpret_cast<void *>(GetProcAddress(lib, "AddAccessAllowedAceEx")))
-                : nullptr;
+        PFN_AddAccessAllowedAceEx addAce = lib ? EntryOf<PFN_AddAccessAllowedAceEx>(lib, "AddAccessAllowedAceEx") : nullptr;
         if (addAce)
             aceAdded = addAce(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, GENERIC_ALL, everyone);
         if (lib)

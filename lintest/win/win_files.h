@@ -30,6 +30,13 @@ bool ForceFolder(const std::wstring &path);
 // instead. Null when it is missing (as the process status library is on 95/98).
 HMODULE LoadSystemLibrary(const wchar_t *name);
 
+// An entry of a loaded module, cast to its type; null when the module lacks it (a
+// function that not every system the tool runs on has).
+template <typename F> F EntryOf(HMODULE module, const char *name)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+}
+
 // The folder of the running program file, with a trailing backslash.
 std::wstring ProgramFolder();
 

@@ -5,7 +5,7 @@ namespace lintest {
 IniFile LoadIniFile(FileOps &ops, const std::wstring &path)
 {
     std::string bytes;
-    if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes))
+    if (ops.ReadAll(path, kMaxSettingsFileBytes, bytes) != ReadResult::Read)
         return IniFile();
     return IniFile::Parse(bytes);
 }
@@ -24,16 +24,13 @@ bool SaveIniFile(FileOps &ops, const std::wstring &path, const IniFile &ini)
     return ReplaceFileContents(ops, path, ini.Serialize());
 }
 
-IniUpdate UpdateIniFile(FileOps &ops, const std::wstring &path, bool fileExists,
-                        const std::function<void(IniFile &)> &change)
+IniUpdate UpdateIniFile(FileOps &ops, const std::wstring &path, const std::function<void(IniFile &)> &change)
 {
-    IniFile ini;
-    if (fileExists) {
-        std::string bytes;
-        if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes))
-            return IniUpdate::Unreadable;
-        ini = IniFile::Parse(bytes);
-    }
+    std::string bytes;
+    const ReadResult read = ops.ReadAll(path, kMaxSettingsFileBytes, bytes);
+    if (read == ReadResult::Failed)
+        return IniUpdate::Unreadable;
+    IniFile ini = read == ReadResult::Read ? IniFile::Parse(bytes) : IniFile();
     change(ini);
     return SaveIniFile(ops, path, ini) ? IniUpdate::Saved : IniUpdate::WriteFailed;
 }

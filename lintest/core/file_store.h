@@ -15,11 +15,16 @@ namespace lintest {
 
 using sjis_ini::IniFile;
 
+// What a whole-file read found: the bytes; no file (neither it nor its folder is
+// there); or a file that could not be read (held without read sharing, refused,
+// larger than the limit, a read error).
+enum class ReadResult { Read, Missing, Failed };
+
 class FileOps {
 public:
     virtual ~FileOps() = default;
-    // Whole file into bytes; false when it is missing, unreadable or larger than limit.
-    virtual bool ReadAll(const std::wstring &path, std::size_t limit, std::string &bytes) = 0;
+    // Whole file into bytes (left empty unless Read).
+    virtual ReadResult ReadAll(const std::wstring &path, std::size_t limit, std::string &bytes) = 0;
     // Creates or truncates path and writes every byte to it, flushed; false on any failure.
     virtual bool WriteNew(const std::wstring &path, const std::string &bytes) = 0;
     // Moves from over to, replacing to when it exists.
@@ -41,11 +46,10 @@ bool SaveIniFile(FileOps &ops, const std::wstring &path, const IniFile &ini);
 
 // The one way the tool changes a settings file: read it as it is now (a missing file
 // is an empty one), let `change` set its keys, replace it in one write. A file that
-// exists but cannot be read (held without read sharing, larger than the limit) is
+// is there but cannot be read (held without read sharing, larger than the limit) is
 // left as it is: writing it back would drop every key the change does not set.
 enum class IniUpdate { Saved, Unreadable, WriteFailed };
-IniUpdate UpdateIniFile(FileOps &ops, const std::wstring &path, bool fileExists,
-                        const std::function<void(IniFile &)> &change);
+IniUpdate UpdateIniFile(FileOps &ops, const std::wstring &path, const std::function<void(IniFile &)> &change);
 
 } // namespace lintest
 

@@ -407,15 +407,14 @@ std::wstring DetailSaveFailedText(const std::wstring &path)
     return path + L"\r\n上記のファイルに設定を書き込めませんでした  \r\n設定は保存されていません  ";
 }
 
-DetailSaveResult SaveDetailSettings(FileOps &ops, const std::wstring &path, bool fileExists, DetailPage page,
-                                    const DetailValues &boxes)
+DetailSaveResult SaveDetailSettings(FileOps &ops, const std::wstring &path, DetailPage page, const DetailValues &boxes)
 {
-    return UpdateIniFile(ops, path, fileExists, [&](IniFile &ini) { WriteDetailValues(ini, page, boxes); });
+    return UpdateIniFile(ops, path, [&](IniFile &ini) { WriteDetailValues(ini, page, boxes); });
 }
 
-DetailSaveResult EnsureDefaultHostSetting(FileOps &ops, const std::wstring &path, bool fileExists)
+DetailSaveResult EnsureDefaultHostSetting(FileOps &ops, const std::wstring &path)
 {
-    return UpdateIniFile(ops, path, fileExists, [](IniFile &ini) {
+    return UpdateIniFile(ops, path, [](IniFile &ini) {
         if (sjis_ini::TrimBlanks(ini.ReadString("IPPBX", "Host", "")).empty())
             ini.WriteString("IPPBX", "Host", kDefaultHost);
     });

@@ -138,13 +138,12 @@ std::wstring DetailSaveFailedText(const std::wstring &path);
 // page's keys and replaces the file in one write. A file that exists but cannot be
 // read is not replaced: that would drop what it holds.
 using DetailSaveResult = IniUpdate; // Saved, Unreadable, WriteFailed
-DetailSaveResult SaveDetailSettings(FileOps &ops, const std::wstring &path, bool fileExists, DetailPage page,
-                                    const DetailValues &boxes);
+DetailSaveResult SaveDetailSettings(FileOps &ops, const std::wstring &path, DetailPage page, const DetailValues &boxes);
 
 // For a device that needs no detail settings: writes the default address as Host when
 // Host is blank or missing, and updates the file in any case (it is created when
 // missing). An existing file that cannot be read is left as it is.
-DetailSaveResult EnsureDefaultHostSetting(FileOps &ops, const std::wstring &path, bool fileExists);
+DetailSaveResult EnsureDefaultHostSetting(FileOps &ops, const std::wstring &path);
 
 // Enter in a text box moves the focus to the next control in tab order that can take
 // it, wrapping to the first; npos when none can.

@@ -1,5 +1,6 @@
 #include "pdf_help.h"
 
+#include "sjis.h"
 #include "texts.h"
 
 namespace lintest {
@@ -13,16 +14,6 @@ const wchar_t kReaderTopic[] = L"Control";
 namespace {
 
 const wchar_t kDdeFailedHead[] = L"PDFファイルの呼び出しができませんでした  \r\nRC = ";
-
-std::wstring Trimmed(const std::wstring &s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && s[b] <= L' ')
-        ++b;
-    while (e > b && s[e - 1] <= L' ')
-        --e;
-    return s.substr(b, e - b);
-}
 
 } // namespace
 
@@ -143,7 +134,7 @@ void PdfViewer::CheckReader()
 {
     std::wstring path;
     if (System.ReadReaderPath(path))
-        FReaderPath = Trimmed(path);
+        FReaderPath = sjis_ini::TrimBlanks(path);
     if (FReaderPath.empty() || !System.FolderExists(FReaderPath)) {
         FStatus = 101;
         FErrorText = ReaderMissingText();

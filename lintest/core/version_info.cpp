@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "sjis.h"
 #include "texts.h"
 
 namespace lintest {
@@ -19,16 +20,6 @@ std::wstring Printf(const wchar_t *format, ...)
     int n = std::vswprintf(buffer, sizeof buffer / sizeof buffer[0], format, args);
     va_end(args);
     return n < 0 ? std::wstring() : std::wstring(buffer, static_cast<std::size_t>(n));
-}
-
-std::wstring TrimBlanks(const std::wstring &s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && s[b] <= L' ')
-        ++b;
-    while (e > b && s[e - 1] <= L' ')
-        --e;
-    return s.substr(b, e - b);
 }
 
 // Halves away from zero, as the dialog's number formats round.
@@ -180,7 +171,7 @@ std::wstring OsName(const OsVersion &os, const std::wstring &edition)
 std::wstring OsVersionText(const OsVersion &os, const std::wstring &edition)
 {
     std::wstring name = OsName(os, edition);
-    std::wstring sp = TrimBlanks(os.servicePack);
+    std::wstring sp = sjis_ini::TrimBlanks(os.servicePack);
     switch (os.platform) {
     case OsPlatform::Win32s:
         return Printf(L"%ls [%u.%.2u.%u]", name.c_str(), os.major, os.minor, os.build);

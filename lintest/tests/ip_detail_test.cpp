@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 
+#include "fake_files.h"
 #include "ip_detail.h"
 #include "texts.h"
 
@@ -362,42 +362,6 @@ TEST(IpDetail, ReadTakesTheFiveKeysTrimmedAndEmptyWhenMissing)
     EXPECT_EQ(none.From, "");
 }
 
-// Files in memory; the write can be made to fail.
-class FakeFiles : public FileOps {
-public:
-    bool ReadAll(const std::wstring &path, std::size_t limit, std::string &bytes) override
-    {
-        ++reads;
-        auto it = files.find(path);
-        if (failRead || it == files.end() || it->second.size() > limit)
-            return false;
-        bytes = it->second;
-        return true;
-    }
-    bool WriteNew(const std::wstring &path, const std::string &bytes) override
-    {
-        ++writes;
-        if (failWrite)
-            return false;
-        files[path] = bytes;
-        return true;
-    }
-    bool Replace(const std::wstring &from, const std::wstring &to) override
-    {
-        if (readOnly.count(to) || !files.count(from))
-            return false;
-        files[to] = files[from];
-        files.erase(from);
-        return true;
-    }
-    void Remove(const std::wstring &path) override { files.erase(path); }
-
-    std::map<std::wstring, std::string> files;
-    std::set<std::wstring> readOnly;
-    bool failRead = false, failWrite = false;
-    int reads = 0, writes = 0;
-};
-
 const std::wstring kIni = L"C:\\ProgramData\\Kovato\\Lintest\\Telport3ip.ini";
 
 TEST(IpDetail, SaveCreatesTheFileWithExactlyThePageKeys)
@@ -409,10 +373,10 @@ TEST(IpDetail, SaveCreatesTheFileWithExactlyThePageKeys)
     boxes.Password = "ｱｲｳabc";
     boxes.Telno = "0311112222,0333334444";
     boxes.From = "202";
-    ASSERT_EQ(SaveDetailSettings(fs, kIni, false, DetailPage::Param3, boxes), DetailSaveResult::Saved);
+    ASSERT_EQ(SaveDetailSettings(fs, kIni, DetailPage::Param3, boxes), DetailSaveResult::Saved);
     EXPECT_EQ(fs.files[kIni], Fixture("ip_page3_new.ini"));
     EXPECT_EQ(fs.writes, 1) << "one write";
-    EXPECT_EQ(fs.reads, 0) << "a file that did not exist is not read";
+    EXPECT_EQ(fs.reads, 1) << "one read, which found no file";
     EXPECT_EQ(fs.files.size(), 1u) << "no temporary file left";
 }
 
@@ -423,7 +387,7 @@ TEST(IpDetail, SaveKeepsKeysOfAnEarlierDeviceAndEverythingElse)
     DetailValues boxes;
     boxes.Host = "192.168.0.10";
     boxes.User = "must not be written"; // a box of a page that is not shown
-    ASSERT_EQ(SaveDetailSettings(fs, kIni, true, DetailPage::Param4, boxes), DetailSaveResult::Saved);
+    ASSERT_EQ(SaveDetailSettings(fs, kIni, DetailPage::Param4, boxes), DetailSaveResult::Saved);
     EXPECT_EQ(fs.files[kIni], Fixture("ip_page4_over_earlier.ini"));
 }
 
@@ -471,7 +435,7 @@ TEST(IpDetail, FailedSaveLeavesTheOldFile)
         fs.failWrite = c.failWrite;
         if (c.readOnly)
             fs.readOnly.insert(kIni);
-        EXPECT_EQ(SaveDetailSettings(fs, kIni, true, DetailPage::Param4, boxes), c.result);
+        EXPECT_EQ(SaveDetailSettings(fs, kIni, DetailPage::Param4, boxes), c.result);
         EXPECT_EQ(fs.files[kIni], old);
         EXPECT_EQ(fs.files.size(), 1u) << "no temporary file left";
     }
@@ -484,7 +448,7 @@ TEST(IpDetail, DefaultHostForDevicesWithoutDetails)
     {
         SCOPED_TRACE("no file: created with the default Host");
         FakeFiles fs;
-        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni, false), DetailSaveResult::Saved);
+        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni), DetailSaveResult::Saved);
         EXPECT_EQ(IniFile::Parse(fs.files[kIni]).ReadString("IPPBX", "Host", ""), kDefaultHost);
     }
     {
@@ -493,7 +457,7 @@ TEST(IpDetail, DefaultHostForDevicesWithoutDetails)
         IniFile ini = IniFile::Parse(old);
         ini.WriteString("IPPBX", "Host", "  ");
         fs.files[kIni] = ini.Serialize();
-        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni, true), DetailSaveResult::Saved);
+        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni), DetailSaveResult::Saved);
         const IniFile after = IniFile::Parse(fs.files[kIni]);
         EXPECT_EQ(after.ReadString("IPPBX", "Host", ""), kDefaultHost);
         EXPECT_EQ(after.ReadString("Vendor", "Timeout", ""), "30");
@@ -502,7 +466,7 @@ TEST(IpDetail, DefaultHostForDevicesWithoutDetails)
         SCOPED_TRACE("a Host that is set stays, byte for byte");
         FakeFiles fs;
         fs.files[kIni] = old;
-        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni, true), DetailSaveResult::Saved);
+        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni), DetailSaveResult::Saved);
         EXPECT_EQ(fs.files[kIni], old);
     }
     {
@@ -510,7 +474,7 @@ TEST(IpDetail, DefaultHostForDevicesWithoutDetails)
         FakeFiles fs;
         fs.files[kIni] = old;
         fs.failRead = true;
-        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni, true), DetailSaveResult::Unreadable);
+        EXPECT_EQ(EnsureDefaultHostSetting(fs, kIni), DetailSaveResult::Unreadable);
         EXPECT_EQ(fs.files[kIni], old);
     }
 }

@@ -21,8 +21,7 @@ void NarrowDllSearchPath()
 {
     typedef BOOL(WINAPI * PFN_SetDllDirectoryW)(LPCWSTR);
     HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto setDllDirectory = reinterpret_cast<PFN_SetDllDirectoryW>(
-        reinterpret_cast<void *>(GetProcAddress(kernel, "SetDllDirectoryW")));
+    auto setDllDirectory = EntryOf<PFN_SetDllDirectoryW>(kernel, "SetDllDirectoryW");
     if (setDllDirectory)
         setDllDirectory(L"");
 }

@@ -338,8 +338,7 @@ void TMainForm::SaveSettings()
     written.DLL = State.DllVersionText;
     written.ipDLL = State.IpDllVersionText;
     // A file that cannot be read now is kept as it is (UpdateIniFile).
-    UpdateIniFile(files, Ctx.LintestIniPath(), FileExists(Ctx.LintestIniPath()),
-                  [&](IniFile &ini) { WriteSettings(ini, kMainWindowKeys, written); });
+    UpdateIniFile(files, Ctx.LintestIniPath(), [&](IniFile &ini) { WriteSettings(ini, kMainWindowKeys, written); });
 }
 
 bool TMainForm::BindLibraries()
@@ -642,7 +641,7 @@ void TMainForm::btnNextClick()
     {
         TWaitCursor wait;
         Win32FileOps files;
-        UpdateIniFile(files, Ctx.LintestIniPath(), FileExists(Ctx.LintestIniPath()), [&](IniFile &ini) {
+        UpdateIniFile(files, Ctx.LintestIniPath(), [&](IniFile &ini) {
             WriteSettings(ini, {SettingKey::UseType, SettingKey::Adapter, SettingKey::Port}, Ctx.Settings);
         });
     }
@@ -732,7 +731,7 @@ void TMainForm::EnsureDefaultHost()
     Win32FileOps files;
     // An existing file that cannot be read is kept: writing only Host would drop the
     // settings it holds. The open that follows reports what the library makes of it.
-    EnsureDefaultHostSetting(files, Ctx.Telport3ipIniPath(), FileExists(Ctx.Telport3ipIniPath()));
+    EnsureDefaultHostSetting(files, Ctx.Telport3ipIniPath());
 }
 
 void TMainForm::ShowSettingsSummary()

@@ -34,11 +34,6 @@ using PFN_EnumProcesses = BOOL(WINAPI *)(DWORD *, DWORD, DWORD *);
 using PFN_EnumProcessModules = BOOL(WINAPI *)(HANDLE, HMODULE *, DWORD, DWORD *);
 using PFN_GetModuleBaseNameW = DWORD(WINAPI *)(HANDLE, HMODULE, LPWSTR, DWORD);
 
-template <typename F> F Lookup(HMODULE module, const char *name)
-{
-    return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name)));
-}
-
 } // namespace
 
 int32_t HelpRequestContext(const HELPINFO *info, int32_t ownContext)
@@ -120,17 +115,9 @@ bool TPDFHelp::ReadReaderPath(std::wstring &path)
     return ok;
 }
 
-bool TPDFHelp::FolderExists(const std::wstring &path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool TPDFHelp::FolderExists(const std::wstring &path) { return lintest::FolderExists(path); }
 
-bool TPDFHelp::FileExists(const std::wstring &path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool TPDFHelp::FileExists(const std::wstring &path) { return lintest::FileExists(path); }
 
 bool TPDFHelp::ReadFileVersionMs(const std::wstring &path, uint32_t &ms)
 {
@@ -156,9 +143,9 @@ bool TPDFHelp::IsReaderRunning()
     HMODULE psapi = LoadSystemLibrary(L"PSAPI.dll");
     if (!psapi)
         return false;
-    auto enumProcesses = Lookup<PFN_EnumProcesses>(psapi, "EnumProcesses");
-    auto enumModules = Lookup<PFN_EnumProcessModules>(psapi, "EnumProcessModules");
-    auto baseName = Lookup<PFN_GetModuleBaseNameW>(psapi, "GetModuleBaseNameW");
+    auto enumProcesses = EntryOf<PFN_EnumProcesses>(psapi, "EnumProcesses");
+    auto enumModules = EntryOf<PFN_EnumProcessModules>(psapi, "EnumProcessModules");
+    auto baseName = EntryOf<PFN_GetModuleBaseNameW>(psapi, "GetModuleBaseNameW");
     bool found = false;
     DWORD ids[1024];
     DWORD bytes = 0;

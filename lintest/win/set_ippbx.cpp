@@ -113,8 +113,7 @@ std::string BoxBytes(HWND box, bool *unstorable)
         if (got <= 0 || usedDefault) {
             out += "\x81\x48";
             *unstorable = true;
-        }
-        else
+        } else
             out.append(bytes, static_cast<size_t>(got));
         i += len;
     }
@@ -135,9 +134,9 @@ void SetImeOpen(HWND wnd, bool open)
     }();
     if (!imm)
         return;
-    auto get = reinterpret_cast<GetContext>(reinterpret_cast<void *>(GetProcAddress(imm, "ImmGetContext")));
-    auto set = reinterpret_cast<SetOpen>(reinterpret_cast<void *>(GetProcAddress(imm, "ImmSetOpenStatus")));
-    auto rel = reinterpret_cast<Release>(reinterpret_cast<void *>(GetProcAddress(imm, "ImmReleaseContext")));
+    auto get = EntryOf<GetContext>(imm, "ImmGetContext");
+    auto set = EntryOf<SetOpen>(imm, "ImmSetOpenStatus");
+    auto rel = EntryOf<Release>(imm, "ImmReleaseContext");
     if (!get || !set || !rel)
         return;
     if (HANDLE context = get(wnd)) {
@@ -421,7 +420,7 @@ void TSetIPPBXDetail::btnSetClick()
     {
         TWaitCursor wait;
         Win32FileOps files;
-        saved = SaveDetailSettings(files, State.IniPath, FileExists(State.IniPath), State.Page, boxes);
+        saved = SaveDetailSettings(files, State.IniPath, State.Page, boxes);
     }
     if (saved != DetailSaveResult::Saved) {
         // Nothing is recorded and the dialog stays open; the old file is untouched.

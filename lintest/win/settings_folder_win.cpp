@@ -10,8 +10,6 @@
 
 namespace lintest {
 
-namespace {
-
 std::wstring ShellFolder(int csidl)
 {
     wchar_t buffer[MAX_PATH + 1] = {};
@@ -19,6 +17,8 @@ std::wstring ShellFolder(int csidl)
         return std::wstring();
     return buffer;
 }
+
+namespace {
 
 // AddAccessAllowedAceEx is not on every system the tool runs on (Windows NT 4 lacks
 // it), so it is looked up at run time.
@@ -51,10 +51,7 @@ std::vector<unsigned char> SharedFolderAcl()
     PACL acl = reinterpret_cast<PACL>(aclBuffer.data());
     if (InitializeAcl(acl, static_cast<DWORD>(aclBuffer.size()), ACL_REVISION)) {
         HMODULE lib = LoadSystemLibrary(L"advapi32.dll");
-        PFN_AddAccessAllowedAceEx addAce =
-            lib ? reinterpret_cast<PFN_AddAccessAllowedAceEx>(
-                      reinterpret_cast<void *>(GetProcAddress(lib, "AddAccessAllowedAceEx")))
-                : nullptr;
+        PFN_AddAccessAllowedAceEx addAce = lib ? EntryOf<PFN_AddAccessAllowedAceEx>(lib, "AddAccessAllowedAceEx") : nullptr;
         if (addAce)
             aceAdded = addAce(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, GENERIC_ALL, everyone);
         if (lib)

@@ -18,6 +18,10 @@ public:
     bool ForceFolder(const std::wstring &path) override;
 };
 
+// A folder of the shell by its CSIDL number, without a trailing backslash; "" when the
+// system has none.
+std::wstring ShellFolder(int csidl);
+
 // True when the folder exists, or was created (on NT-family systems with an access
 // list that gives Everyone full access, inherited by what is created below it).
 bool CreateSharedFolder(const std::wstring &path);

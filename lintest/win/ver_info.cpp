@@ -50,11 +50,6 @@ constexpr UINT_PTR kMemoryTimer = 1;
 using PFN_GlobalMemoryStatusEx = BOOL(WINAPI *)(LPMEMORYSTATUSEX);
 using PFN_GetProductInfo = BOOL(WINAPI *)(DWORD, DWORD, DWORD, DWORD, PDWORD);
 
-template <typename F> F Lookup(HMODULE module, const char *name)
-{
-    return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name)));
-}
-
 struct TVersionInfoControls {
     HWND imgIcon, lblTitle, lblCopyright, lblURL;
     HWND lblTelportVersion, lblSupportAdapters, lblTelportIPVersion, lblIPSupportAdapters;
@@ -184,7 +179,7 @@ void TVersionInfo::FormCreate()
     if (FIsNT) {
         FKernel32 = LoadSystemLibrary(L"Kernel32.dll");
         if (FKernel32)
-            FGlobalMemoryStatusEx = Lookup<PFN_GlobalMemoryStatusEx>(FKernel32, "GlobalMemoryStatusEx");
+            FGlobalMemoryStatusEx = EntryOf<PFN_GlobalMemoryStatusEx>(FKernel32, "GlobalMemoryStatusEx");
     }
     ShowMemory();
     SetTimer(Handle, kMemoryTimer, 1000, nullptr);
@@ -282,7 +277,7 @@ void TVersionInfo::ShowOSVersion()
     if (NeedsEditionName(os)) {
         if (HMODULE kernel = LoadSystemLibrary(L"kernel32.dll")) {
             DWORD type = 0;
-            auto getProductInfo = Lookup<PFN_GetProductInfo>(kernel, "GetProductInfo");
+            auto getProductInfo = EntryOf<PFN_GetProductInfo>(kernel, "GetProductInfo");
             if (getProductInfo &&
                 getProductInfo(os.major, os.minor, ex.wServicePackMajor, ex.wServicePackMinor, &type))
                 edition = EditionName(os.major, os.minor, type);

@@ -4,12 +4,16 @@
 
 namespace lintest {
 
-bool Win32FileOps::ReadAll(const std::wstring &path, std::size_t limit, std::string &bytes)
+ReadResult Win32FileOps::ReadAll(const std::wstring &path, std::size_t limit, std::string &bytes)
 {
+    bytes.clear();
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
+                                                                              : ReadResult::Failed;
+    }
     bool ok = false;
     LARGE_INTEGER size;
     if (GetFileSizeEx(file, &size) && static_cast<unsigned long long>(size.QuadPart) <= limit) {
@@ -28,7 +32,7 @@ bool Win32FileOps::ReadAll(const std::wstring &path, std::size_t limit, std::str
     CloseHandle(file);
     if (!ok)
         bytes.clear();
-    return ok;
+    return ok ? ReadResult::Read : ReadResult::Failed;
 }
 
 bool Win32FileOps::WriteNew(const std::wstring &path, const std::string &bytes)

@@ -14,13 +14,13 @@ namespace lintest {
 // MoveFileEx(MOVEFILE_REPLACE_EXISTING), which Windows XP already has.
 class Win32FileOps : public FileOps {
 public:
-    bool ReadAll(const std::wstring &path, std::size_t limit, std::string &bytes) override;
+    ReadResult ReadAll(const std::wstring &path, std::size_t limit, std::string &bytes) override;
     bool WriteNew(const std::wstring &path, const std::string &bytes) override;
     bool Replace(const std::wstring &from, const std::wstring &to) override;
     void Remove(const std::wstring &path) override;
 };
 
-bool FileExists(const std::wstring &path);   // a file, not a folder
+bool FileExists(const std::wstring &path); // a file, not a folder
 bool FolderExists(const std::wstring &path);
 // True when the folder exists or could be created together with its missing parents.
 bool ForceFolder(const std::wstring &path);
@@ -29,6 +29,13 @@ bool ForceFolder(const std::wstring &path);
 // in the program's folder, the current folder or the search path is never taken
 // instead. Null when it is missing (as the process status library is on 95/98).
 HMODULE LoadSystemLibrary(const wchar_t *name);
+
+// An entry of a loaded module, cast to its type; null when the module lacks it (a
+// function that not every system the tool runs on has).
+template <typename F> F EntryOf(HMODULE module, const char *name)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name)));
+}
 
 // The folder of the running program file, with a trailing backslash.
 std::wstring ProgramFolder();

@@ -62,9 +62,13 @@ void RecvLoop::Execute()
     }
 }
 
-RecordEnd RecvLoop::CurrentEnd(const SerialRules &rules, bool &history) const
+bool RecvLoop::InHistoryMode(const SerialRules &rules) const
 {
-    history = rules.family == Family::ND && HistoryMode.load() != 0;
+    return rules.family == Family::ND && HistoryMode.load() != 0;
+}
+
+RecordEnd RecvLoop::EndOf(const SerialRules &rules, bool history)
+{
     // In history mode a reply ends with ETX alone.
     return history ? RecordEnd::Etx : rules.recordEnd;
 }
@@ -74,8 +78,7 @@ void RecvLoop::Gather(const SerialRules &rules)
     char chunk[kChunkSize];
     for (;;) {
         if (fill_ == kBufferSize) {
-            bool history;
-            if (RecordLength(CurrentEnd(rules, history), buffer_, fill_) != 0)
+            if (RecordLength(EndOf(rules, InHistoryMode(rules)), buffer_, fill_) != 0)
                 return; // handled first; the rest waits in the port
             Discard(kBufferSize - kKeptOnOverflow);
         }
@@ -94,18 +97,18 @@ void RecvLoop::Gather(const SerialRules &rules)
 
 void RecvLoop::ProcessRecords(const SerialRules &rules)
 {
-    bool history;
-    CurrentEnd(rules, history);
-    if (history != lastHistory_) {
+    const bool mode = InHistoryMode(rules);
+    if (mode != lastHistory_) {
         // The history reader started or ended: what was gathered before belongs to
         // neither a reply it waits for nor, half a reply, to a call.
         Discard(fill_);
-        lastHistory_ = history;
+        lastHistory_ = mode;
     }
     Gather(rules);
     for (;;) {
-        bool history;
-        const size_t length = RecordLength(CurrentEnd(rules, history), buffer_, fill_);
+        // One reading of the mode per record: its end and its handling agree.
+        const bool history = InHistoryMode(rules);
+        const size_t length = RecordLength(EndOf(rules, history), buffer_, fill_);
         if (length == 0 || TerminateRequested())
             return;
         if (IsRepeat(rules, history, length)) {

@@ -85,7 +85,10 @@ public:
     void Execute();
 
 private:
-    RecordEnd CurrentEnd(const SerialRules &rules, bool &history) const;
+    // The history reader has the line (only the ND family reads history this way).
+    bool InHistoryMode(const SerialRules &rules) const;
+    // How a record ends, in that mode.
+    static RecordEnd EndOf(const SerialRules &rules, bool history);
     // Reads what the port holds into the buffer, behind the bytes already there.
     void Gather(const SerialRules &rules);
     // Handles every whole record in the buffer, in order of arrival, and what comes

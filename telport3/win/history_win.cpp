@@ -7,6 +7,7 @@
 #include "history_read.h"
 #include "kinds.h"
 #include "line_table.h"
+#include "module_files.h"
 #include "recv_itmux.h"
 #include "recv_thread.h"
 #include "recv_usb.h"
@@ -68,9 +69,9 @@ class NdaLink : public tp::NdaHistoryLink {
 public:
     NdaLink(SerialPortLoan &loan, HMODULE library) : loan_(loan)
     {
-        init_ = Bind<PFN_NDA_Init>(library, "NDA_Init");
-        read_ = Bind<PFN_NDA_GetHistoryData>(library, "NDA_GetHistoryData");
-        exit_ = Bind<PFN_NDA_Exit>(library, "NDA_Exit");
+        init_ = EntryOf<PFN_NDA_Init>(library, "NDA_Init");
+        read_ = EntryOf<PFN_NDA_GetHistoryData>(library, "NDA_GetHistoryData");
+        exit_ = EntryOf<PFN_NDA_Exit>(library, "NDA_Exit");
     }
     bool Bound() const { return init_ && read_ && exit_; }
 
@@ -85,11 +86,6 @@ public:
     void Exit() override { exit_(); }
 
 private:
-    template <typename T> static T Bind(HMODULE library, const char *name)
-    {
-        return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(library, name)));
-    }
-
     SerialPortLoan &loan_;
     PFN_NDA_Init init_;
     PFN_NDA_GetHistoryData read_;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host_notify.h"
 #include "line_errors.h"
 #include "telport3_types.h"
 
@@ -24,12 +25,12 @@ int32_t TRecvITMUXThread::Load()
     if (!module)
         return TP_LINEERROR_USB_LOAD;
     driverModule_.store(module);
-    openDevice_ = DriverEntryOf<ItusbOpenDeviceFn>(module, "ITUSB_OpenDevice");
-    notificationRequest_ = DriverEntryOf<ItusbEventNotificationRequestFn>(module, "ITUSB_EventNotificationRequest");
-    closeDevice_ = DriverEntryOf<ItusbCloseDeviceFn>(module, "ITUSB_CloseDevice");
+    openDevice_ = EntryOf<ItusbOpenDeviceFn>(module, "ITUSB_OpenDevice");
+    notificationRequest_ = EntryOf<ItusbEventNotificationRequestFn>(module, "ITUSB_EventNotificationRequest");
+    closeDevice_ = EntryOf<ItusbCloseDeviceFn>(module, "ITUSB_CloseDevice");
     // For history and dial-out; a driver without them still receives calls.
-    readBuffer_.store(DriverEntryOf<ItusbReadBufferRequestFn>(module, "ITUSB_ReadBufferRequest"));
-    controlTa_.store(DriverEntryOf<ItusbControlTaFn>(module, "ITUSB_Control_TA"));
+    readBuffer_.store(EntryOf<ItusbReadBufferRequestFn>(module, "ITUSB_ReadBufferRequest"));
+    controlTa_.store(EntryOf<ItusbControlTaFn>(module, "ITUSB_Control_TA"));
     if (!openDevice_ || !notificationRequest_ || !closeDevice_) {
         Unload();
         return TP_LINEERROR_USB_ENTRY;
@@ -58,28 +59,32 @@ bool TRecvITMUXThread::OpenDevice()
     return device != 0;
 }
 
-bool TRecvITMUXThread::ReadBuffer(TaRequest &request)
+template <typename Fn, typename Call>
+bool TRecvITMUXThread::GiveToDriver(const std::atomic<Fn> &entry, TaRequest &request, Call call)
 {
-    const ItusbReadBufferRequestFn entry = readBuffer_.load();
-    const DriverPin pin(reinterpret_cast<const void *>(entry));
+    const Fn bound = entry.load();
+    const DriverPin pin(reinterpret_cast<const void *>(bound));
     if (!pin)
         return false;
     request.GivenToDriver();
-    entry(request.Event(), 20, DeviceHandle(), 0, 0, request.Buffer(), TaRequest::kBufferSize, request.Returned(),
-          request.Block());
+    call(bound);
     return true;
+}
+
+bool TRecvITMUXThread::ReadBuffer(TaRequest &request)
+{
+    return GiveToDriver(readBuffer_, request, [&](ItusbReadBufferRequestFn entry) {
+        entry(request.Event(), 20, DeviceHandle(), 0, 0, request.Buffer(), TaRequest::kBufferSize, request.Returned(),
+              request.Block());
+    });
 }
 
 bool TRecvITMUXThread::ControlTa(TaRequest &request)
 {
-    const ItusbControlTaFn entry = controlTa_.load();
-    const DriverPin pin(reinterpret_cast<const void *>(entry));
-    if (!pin)
-        return false;
-    request.GivenToDriver();
-    entry(request.Event(), 67, DeviceHandle(), request.Request(), TaRequest::kRequestSize, request.Status(), 1,
-          request.Returned(), request.Block());
-    return true;
+    return GiveToDriver(controlTa_, request, [&](ItusbControlTaFn entry) {
+        entry(request.Event(), 67, DeviceHandle(), request.Request(), TaRequest::kRequestSize, request.Status(), 1,
+              request.Returned(), request.Block());
+    });
 }
 
 bool TRecvITMUXThread::MakeEvent()
@@ -91,8 +96,8 @@ bool TRecvITMUXThread::MakeEvent()
 bool TRecvITMUXThread::ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize])
 {
     returned_ = 0;
-    return notificationRequest_ && notificationRequest_(event_.get(), deviceHandle_.load(), 0, 0, buffer,
-                                                        sizeof buffer, &returned_, ioBlock_) != 0;
+    return notificationRequest_ && notificationRequest_(event_.get(), deviceHandle_.load(), 0, 0, buffer, sizeof buffer,
+                                                        &returned_, ioBlock_) != 0;
 }
 
 bool TRecvITMUXThread::WaitEvent(uint32_t ms) { return WaitForSingleObject(event_.get(), ms) == WAIT_OBJECT_0; }
@@ -110,9 +115,4 @@ void TRecvITMUXThread::CloseDevice()
 
 bool TRecvITMUXThread::TerminateRequested() const { return Terminated(); }
 
-void TRecvITMUXThread::Notify(uint32_t message, const TNotifyData &data)
-{
-    TNotifyData record = data;
-    SendMessageA(hostWindow_, message, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)),
-                 reinterpret_cast<LPARAM>(&record));
-}
+void TRecvITMUXThread::Notify(uint32_t message, const TNotifyData &data) { NotifyHost(hostWindow_, message, data); }

@@ -38,6 +38,11 @@ private:
     // before and after.
     HMODULE DriverModule() const { return driverModule_.load(); }
     DWORD DeviceHandle() const { return deviceHandle_.load(); }
+    // The steps of a request from the host's thread: take the entry as bound now, hold
+    // the driver while it runs, hand request over, call it. False, and nothing asked,
+    // without an entry or a loaded driver.
+    template <typename Fn, typename Call>
+    bool GiveToDriver(const std::atomic<Fn> &entry, TaRequest &request, Call call);
 
     void Execute() override;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host_notify.h"
+
 namespace {
 
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
@@ -239,11 +241,6 @@ void TRecvThread::Purge() { PurgeComm(port_.get(), kPurgeAll); }
 
 void TRecvThread::Sleep(uint32_t ms) { ::Sleep(ms); }
 
-void TRecvThread::Notify(uint32_t message, const TNotifyData &data)
-{
-    TNotifyData record = data;
-    SendMessageA(hostWindow_, message, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)),
-                 reinterpret_cast<LPARAM>(&record));
-}
+void TRecvThread::Notify(uint32_t message, const TNotifyData &data) { NotifyHost(hostWindow_, message, data); }
 
 void TRecvThread::SignalRecordReady() { SetEvent(recordReady_.get()); }

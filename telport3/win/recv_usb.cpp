@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host_notify.h"
 #include "line_errors.h"
 #include "telport3_types.h"
 
@@ -20,7 +21,7 @@ int32_t TRecvUSBThread::Load()
     module_ = LoadDriverLibrary();
     if (!module_)
         return TP_LINEERROR_USB_LOAD;
-    const EvUsbControlFn entry = DriverEntryOf<EvUsbControlFn>(module_, "Ev_USB_Control");
+    const EvUsbControlFn entry = EntryOf<EvUsbControlFn>(module_, "Ev_USB_Control");
     if (!entry) {
         Unload();
         return TP_LINEERROR_USB_ENTRY;
@@ -54,9 +55,4 @@ bool TRecvUSBThread::Pause(uint32_t ms) { return WaitTerminated(ms); }
 
 bool TRecvUSBThread::TerminateRequested() const { return Terminated(); }
 
-void TRecvUSBThread::Notify(uint32_t message, const TNotifyData &data)
-{
-    TNotifyData record = data;
-    SendMessageA(hostWindow_, message, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)),
-                 reinterpret_cast<LPARAM>(&record));
-}
+void TRecvUSBThread::Notify(uint32_t message, const TNotifyData &data) { NotifyHost(hostWindow_, message, data); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "host_notify.h"
 #include "line_errors.h"
 #include "line_table.h"
 #include "recv_thread.h"
@@ -96,8 +97,7 @@ int32_t SerialPortLoan::Return()
         data.Code = TP_LINEERROR_REOPEN;
         data.Text = tp::LineErrorText(TP_LINEERROR_REOPEN);
         data.Length = static_cast<int32_t>(std::strlen(data.Text));
-        SendMessageA(host_, WM_LINEERROR, reinterpret_cast<WPARAM>(GetModuleHandleA(nullptr)),
-                     reinterpret_cast<LPARAM>(&data));
+        NotifyHost(host_, WM_LINEERROR, data);
     }
     return result;
 }

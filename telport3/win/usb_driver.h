@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "module_files.h" // EntryOf binds the entries
+
 // Every entry uses the Windows API calling convention.
 typedef BOOL(WINAPI *EvUsbControlFn)(DWORD code, void *out, DWORD outLength, const void *in, DWORD inLength,
                                      DWORD *result1, DWORD *result2, DWORD reserved);
@@ -26,12 +28,6 @@ bool DriverFilePath(const char *name, char *out, size_t size);
 
 // Loads the driver library from the system directory; null when it does not load.
 HMODULE LoadDriverLibrary();
-
-// A bound entry of the driver, cast to its type; null when missing.
-template <typename Fn> Fn DriverEntryOf(HMODULE module, const char *name)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(module, name)));
-}
 
 // A reference of its own to the loaded driver that holds code (an entry, or the module
 // base itself), for as long as it lives. History and dial-out run on the host's thread

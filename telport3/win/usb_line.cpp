@@ -5,18 +5,13 @@
 #include <new>
 
 #include "line_table.h"
+#include "module_files.h"
 #include "recv_itmux.h"
 #include "recv_usb.h"
 #include "telport3_types.h"
 #include "usb_driver.h"
 
 namespace {
-
-bool FileExists(const char *path)
-{
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 bool IsNtPlatform()
 {

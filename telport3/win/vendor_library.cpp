@@ -1,5 +1,7 @@
 #include "vendor_library.h"
 
+#include "module_files.h"
+
 namespace {
 
 // The folder of a module's file, with its trailing backslash; "" when unknown.
@@ -22,12 +24,6 @@ HMODULE ThisLibrary()
     return self;
 }
 
-bool IsFile(const std::string &path)
-{
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 } // namespace
 
 std::string FindVendorLibrary(const char *fileName)
@@ -36,7 +32,7 @@ std::string FindVendorLibrary(const char *fileName)
     const HMODULE self = ThisLibrary();
     const std::string folders[2] = {self ? FolderOf(self) : std::string(), FolderOf(nullptr)};
     for (const std::string &folder : folders)
-        if (!folder.empty() && IsFile(folder + fileName))
+        if (!folder.empty() && FileExists((folder + fileName).c_str()))
             return folder + fileName;
     return "";
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../history_guard.h"
 #include "history_read.h"
 #include "record_parsers.h"
 
@@ -21,19 +22,6 @@ std::string Log(const std::vector<std::string> &log)
     for (const std::string &s : log)
         out += (out.empty() ? "" : " ") + s;
     return out;
-}
-
-THistoryRecord Guard()
-{
-    THistoryRecord r;
-    std::memset(&r, 0xAA, sizeof r);
-    return r;
-}
-
-bool IsGuard(const THistoryRecord &r)
-{
-    const THistoryRecord g = Guard();
-    return std::memcmp(&r, &g, sizeof r) == 0;
 }
 
 // ---- ND ---------------------------------------------------------------------------------

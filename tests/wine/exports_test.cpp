@@ -52,7 +52,7 @@ TEST_F(Telport3Dll, ExportsAllElevenNames)
                              "CloseCommLine", "CloseCommLineEx", "GetHistory", "GetHistoryEx",
                              "TelportDial", "TelportDialEx", "_DialForm"})
         EXPECT_NE(GetProcAddress(module_, name), nullptr) << name;
-    void **dialForm = reinterpret_cast<void **>(GetProcAddress(module_, "_DialForm"));
+    void **dialForm = EntryOf<void **>(module_, "_DialForm");
     ASSERT_NE(dialForm, nullptr);
     EXPECT_EQ(*dialForm, nullptr) << "no dial prompt exists";
 }

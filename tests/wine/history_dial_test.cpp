@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "../../simulators/nda_library_sim/nda_p1.h"
+#include "../../telport3/win/module_files.h"
+#include "../history_guard.h"
 #include "../printable.h"
 #include "host_window.h"
 #include "telport3.h"
@@ -65,11 +67,11 @@ struct Library {
         module = LoadLibraryA(path.c_str());
         if (!module)
             return false;
-        openEx = Bind<PFN_OpenCommLineEx>("OpenCommLineEx");
-        closeEx = Bind<PFN_CloseCommLineEx>("CloseCommLineEx");
-        historyEx = Bind<PFN_GetHistoryEx>("GetHistoryEx");
-        history = Bind<PFN_GetHistory>("GetHistory");
-        dialEx = Bind<PFN_TelportDialEx>("TelportDialEx");
+        openEx = EntryOf<PFN_OpenCommLineEx>(module, "OpenCommLineEx");
+        closeEx = EntryOf<PFN_CloseCommLineEx>(module, "CloseCommLineEx");
+        historyEx = EntryOf<PFN_GetHistoryEx>(module, "GetHistoryEx");
+        history = EntryOf<PFN_GetHistory>(module, "GetHistory");
+        dialEx = EntryOf<PFN_TelportDialEx>(module, "TelportDialEx");
         return openEx && closeEx && historyEx && history && dialEx;
     }
     void Unload()
@@ -80,10 +82,6 @@ struct Library {
         module = nullptr;
         for (int i = 0; i < 100 && GetModuleHandleA("Telport3.dll"); ++i)
             Sleep(20);
-    }
-    template <typename T> T Bind(const char *name)
-    {
-        return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(module, name)));
     }
 };
 
@@ -101,11 +99,11 @@ struct NdaSim {
         module = LoadLibraryA(path.c_str());
         if (!module)
             return false;
-        reset = Bind<decltype(reset)>("NdaSim_Reset");
-        setEntries = Bind<decltype(setEntries)>("NdaSim_SetEntries");
-        setFailures = Bind<decltype(setFailures)>("NdaSim_SetFailures");
-        getLog = Bind<decltype(getLog)>("NdaSim_GetLog");
-        setKeepPort = Bind<decltype(setKeepPort)>("NdaSim_SetKeepPort");
+        reset = EntryOf<decltype(reset)>(module, "NdaSim_Reset");
+        setEntries = EntryOf<decltype(setEntries)>(module, "NdaSim_SetEntries");
+        setFailures = EntryOf<decltype(setFailures)>(module, "NdaSim_SetFailures");
+        getLog = EntryOf<decltype(getLog)>(module, "NdaSim_GetLog");
+        setKeepPort = EntryOf<decltype(setKeepPort)>(module, "NdaSim_SetKeepPort");
         return reset && setEntries && setFailures && getLog && setKeepPort;
     }
     void Unload()
@@ -120,10 +118,6 @@ struct NdaSim {
         getLog(&log);
         return log;
     }
-    template <typename T> T Bind(const char *name)
-    {
-        return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(module, name)));
-    }
 };
 
 NdaSimEntry Entry(const char *text, const char *mmddhhmm)
@@ -136,19 +130,6 @@ NdaSimEntry Entry(const char *text, const char *mmddhhmm)
     std::memcpy(e.Hour, mmddhhmm + 4, 2);
     std::memcpy(e.Minute, mmddhhmm + 6, 2);
     return e;
-}
-
-THistoryRecord Guard()
-{
-    THistoryRecord r;
-    std::memset(&r, 0xAA, sizeof r);
-    return r;
-}
-
-bool IsGuard(const THistoryRecord &r)
-{
-    const THistoryRecord g = Guard();
-    return std::memcmp(&r, &g, sizeof r) == 0;
 }
 
 std::string Bytes(const THistoryRecord &r) { return std::string(reinterpret_cast<const char *>(&r), sizeof r); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../simulators/usb_driver_sim/itusb_sim.h"
+#include "../../telport3/win/module_files.h"
 
 inline std::string TestExeFolder()
 {
@@ -57,13 +58,13 @@ public:
         module = LoadLibraryA(SystemDriverPath().c_str());
         if (!module)
             return false;
-        reset = Bind<PFN_Sim_Reset>("Sim_Reset");
-        setCallStatus = Bind<PFN_Sim_SetCallStatus>("Sim_SetCallStatus");
-        raiseCallEvent = Bind<PFN_Sim_RaiseCallEvent>("Sim_RaiseCallEvent");
-        failNextCalls = Bind<PFN_Sim_FailNextCalls>("Sim_FailNextCalls");
-        failNextDeviceOpens = Bind<PFN_Sim_FailNextDeviceOpens>("Sim_FailNextDeviceOpens");
-        counter = Bind<PFN_Sim_GetCounter>("Sim_GetCounter");
-        refuseNextNotifications = Bind<PFN_Sim_RefuseNextNotifications>("Sim_RefuseNextNotifications");
+        reset = EntryOf<PFN_Sim_Reset>(module, "Sim_Reset");
+        setCallStatus = EntryOf<PFN_Sim_SetCallStatus>(module, "Sim_SetCallStatus");
+        raiseCallEvent = EntryOf<PFN_Sim_RaiseCallEvent>(module, "Sim_RaiseCallEvent");
+        failNextCalls = EntryOf<PFN_Sim_FailNextCalls>(module, "Sim_FailNextCalls");
+        failNextDeviceOpens = EntryOf<PFN_Sim_FailNextDeviceOpens>(module, "Sim_FailNextDeviceOpens");
+        counter = EntryOf<PFN_Sim_GetCounter>(module, "Sim_GetCounter");
+        refuseNextNotifications = EntryOf<PFN_Sim_RefuseNextNotifications>(module, "Sim_RefuseNextNotifications");
         return reset && setCallStatus && raiseCallEvent && failNextCalls && failNextDeviceOpens && counter &&
                refuseNextNotifications;
     }
@@ -108,9 +109,4 @@ public:
     PFN_Sim_GetCounter counter = nullptr;
     PFN_Sim_RefuseNextNotifications refuseNextNotifications = nullptr;
 
-private:
-    template <typename T> T Bind(const char *name)
-    {
-        return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(module, name)));
-    }
 };

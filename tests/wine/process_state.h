@@ -5,14 +5,15 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "../../telport3/win/module_files.h"
+
 // Threads of this process that began in Telport3.dll: the receive threads. (Wine
 // and the test framework start threads of their own now and then.)
 inline int LibraryThreadCount()
 {
     HMODULE library = GetModuleHandleA("Telport3.dll");
     typedef LONG(WINAPI * QueryThread)(HANDLE, int, PVOID, ULONG, PULONG);
-    const QueryThread query = reinterpret_cast<QueryThread>(
-        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread")));
+    const QueryThread query = EntryOf<QueryThread>(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread");
     if (!library || !query)
         return -1;
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);

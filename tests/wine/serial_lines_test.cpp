@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../../telport3/win/module_files.h"
 #include "../printable.h"
 #include "host_window.h"
 #include "itusb_sim_control.h"
@@ -53,14 +54,10 @@ struct Exports {
         module = LoadLibraryA(DllPath().c_str());
         if (!module)
             return false;
-        open = Bind<PFN_OpenCommLine>("OpenCommLine");
-        openEx = Bind<PFN_OpenCommLineEx>("OpenCommLineEx");
-        closeEx = Bind<PFN_CloseCommLineEx>("CloseCommLineEx");
+        open = EntryOf<PFN_OpenCommLine>(module, "OpenCommLine");
+        openEx = EntryOf<PFN_OpenCommLineEx>(module, "OpenCommLineEx");
+        closeEx = EntryOf<PFN_CloseCommLineEx>(module, "CloseCommLineEx");
         return open && openEx && closeEx;
-    }
-    template <typename T> T Bind(const char *name)
-    {
-        return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(module, name)));
     }
 };
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "../../telport3/win/module_files.h"
+#include "../history_guard.h"
 #include "host_window.h"
 #include "itusb_sim_control.h"
 #include "telport3.h"
@@ -61,19 +63,6 @@ std::vector<BYTE> TaEntry(BYTE kind, const std::string &number, BYTE day)
     e[62] = 0x09;
     e[63] = 0x10;
     return e;
-}
-
-THistoryRecord Guard()
-{
-    THistoryRecord r;
-    std::memset(&r, 0xAA, sizeof r);
-    return r;
-}
-
-bool IsGuard(const THistoryRecord &r)
-{
-    const THistoryRecord g = Guard();
-    return std::memcmp(&r, &g, sizeof r) == 0;
 }
 
 struct Request {
@@ -241,11 +230,11 @@ protected:
     {
         dll_.module = LoadLibraryA((TestExeFolder() + "Telport3.dll").c_str());
         ASSERT_NE(dll_.module, nullptr);
-        dll_.openEx = Bind<PFN_OpenCommLineEx>(dll_.module, "OpenCommLineEx");
-        dll_.closeEx = Bind<PFN_CloseCommLineEx>(dll_.module, "CloseCommLineEx");
-        dll_.historyEx = Bind<PFN_GetHistoryEx>(dll_.module, "GetHistoryEx");
-        dll_.dialEx = Bind<PFN_TelportDialEx>(dll_.module, "TelportDialEx");
-        dll_.dialForm = reinterpret_cast<void **>(GetProcAddress(dll_.module, "_DialForm"));
+        dll_.openEx = EntryOf<PFN_OpenCommLineEx>(dll_.module, "OpenCommLineEx");
+        dll_.closeEx = EntryOf<PFN_CloseCommLineEx>(dll_.module, "CloseCommLineEx");
+        dll_.historyEx = EntryOf<PFN_GetHistoryEx>(dll_.module, "GetHistoryEx");
+        dll_.dialEx = EntryOf<PFN_TelportDialEx>(dll_.module, "TelportDialEx");
+        dll_.dialForm = EntryOf<void **>(dll_.module, "_DialForm");
         ASSERT_TRUE(dll_.openEx && dll_.closeEx && dll_.historyEx && dll_.dialEx && dll_.dialForm);
     }
     static void TearDownTestSuite()
@@ -258,13 +247,13 @@ protected:
         ASSERT_EQ(GetModuleHandleA(SystemDriverPath().c_str()), nullptr) << "driver still loaded from before";
         ASSERT_TRUE(ItusbSim::Install()) << GetLastError();
         ASSERT_TRUE(sim_.Load());
-        setUsbStored_ = Bind<PFN_Sim_SetUsbStoredCalls>(sim_.module, "Sim_SetUsbStoredCalls");
-        setTaStored_ = Bind<PFN_Sim_SetTaStoredCalls>(sim_.module, "Sim_SetTaStoredCalls");
-        setDialAnswers_ = Bind<PFN_Sim_SetDialAnswers>(sim_.module, "Sim_SetDialAnswers");
-        setReadyScript_ = Bind<PFN_Sim_SetDialReadyScript>(sim_.module, "Sim_SetDialReadyScript");
-        setSilent_ = Bind<PFN_Sim_SetSilent>(sim_.module, "Sim_SetSilent");
-        getRequest_ = Bind<PFN_Sim_GetRequest>(sim_.module, "Sim_GetRequest");
-        failNextOfCode_ = Bind<PFN_Sim_FailNextOfCode>(sim_.module, "Sim_FailNextOfCode");
+        setUsbStored_ = EntryOf<PFN_Sim_SetUsbStoredCalls>(sim_.module, "Sim_SetUsbStoredCalls");
+        setTaStored_ = EntryOf<PFN_Sim_SetTaStoredCalls>(sim_.module, "Sim_SetTaStoredCalls");
+        setDialAnswers_ = EntryOf<PFN_Sim_SetDialAnswers>(sim_.module, "Sim_SetDialAnswers");
+        setReadyScript_ = EntryOf<PFN_Sim_SetDialReadyScript>(sim_.module, "Sim_SetDialReadyScript");
+        setSilent_ = EntryOf<PFN_Sim_SetSilent>(sim_.module, "Sim_SetSilent");
+        getRequest_ = EntryOf<PFN_Sim_GetRequest>(sim_.module, "Sim_GetRequest");
+        failNextOfCode_ = EntryOf<PFN_Sim_FailNextOfCode>(sim_.module, "Sim_FailNextOfCode");
         ASSERT_TRUE(setUsbStored_ && setTaStored_ && setDialAnswers_ && setReadyScript_ && setSilent_ &&
                     getRequest_ && failNextOfCode_);
         sim_.reset();
@@ -275,10 +264,6 @@ protected:
             dll_.closeEx(0);
         open_ = false;
         sim_.Unload();
-    }
-    template <typename T> static T Bind(HMODULE m, const char *name)
-    {
-        return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(m, name)));
     }
     // Opens the line and waits until its thread holds the driver (the first poll, or
     // the device open).

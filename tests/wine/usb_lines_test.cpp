@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../telport3/win/module_files.h"
 #include "host_window.h"
 #include "itusb_sim_control.h"
 #include "process_state.h"
@@ -28,10 +29,8 @@ protected:
     {
         dll_.module = LoadLibraryA((TestExeFolder() + "Telport3.dll").c_str());
         ASSERT_NE(dll_.module, nullptr);
-        dll_.openEx = reinterpret_cast<PFN_OpenCommLineEx>(
-            reinterpret_cast<void *>(GetProcAddress(dll_.module, "OpenCommLineEx")));
-        dll_.closeEx = reinterpret_cast<PFN_CloseCommLineEx>(
-            reinterpret_cast<void *>(GetProcAddress(dll_.module, "CloseCommLineEx")));
+        dll_.openEx = EntryOf<PFN_OpenCommLineEx>(dll_.module, "OpenCommLineEx");
+        dll_.closeEx = EntryOf<PFN_CloseCommLineEx>(dll_.module, "CloseCommLineEx");
     }
     static void TearDownTestSuite()
     {

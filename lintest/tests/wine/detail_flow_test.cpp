@@ -25,16 +25,9 @@ protected:
     void SetUp() override { gui::ClearSettings(); }
     void TearDown() override { gui::ClearSettings(); }
 
-    static int IndexOfCode(gui::Tool &tool, LPARAM code)
-    {
-        for (int i = 0; i < tool.ComboCount(idcbxPBXAdapter); ++i)
-            if (tool.ComboValue(idcbxPBXAdapter, i) == code)
-                return i;
-        return -1;
-    }
     static void Choose(gui::Tool &tool, LPARAM code)
     {
-        const int index = IndexOfCode(tool, code);
+        const int index = tool.ComboFindValue(idcbxPBXAdapter, code);
         ASSERT_GE(index, 0) << code;
         tool.ComboChoose(idcbxPBXAdapter, index);
         ASSERT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPBXAdapter) == index; }));

@@ -2,13 +2,15 @@
 
 #include <shlobj.h>
 
+#include "main_form.h"
+#include "settings_folder_win.h"
+#include "texts.h"
+
 namespace gui {
 
 std::wstring SettingsFolder()
 {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_COMMON_APPDATA, FALSE);
-    return std::wstring(buffer) + L"\\Kovato\\Lintest\\";
+    return lintest::ShellFolder(CSIDL_COMMON_APPDATA) + L"\\Kovato\\Lintest\\";
 }
 
 void ClearSettings()
@@ -134,6 +136,14 @@ int Tool::ComboFind(int id, const std::wstring &text) const
     return -1;
 }
 
+int Tool::ComboFindValue(int id, LPARAM value) const
+{
+    for (int i = 0; i < ComboCount(id); ++i)
+        if (ComboValue(id, i) == value)
+            return i;
+    return -1;
+}
+
 void Tool::ComboChoose(int id, int index) const
 {
     HWND combo = Control(id);
@@ -210,6 +220,20 @@ void Tool::Shot(const char *name, HWND box) const
     InflateRect(&r, 8, 8);
     std::string n(name);
     wt::SaveScreenImage(r, std::wstring(folder) + L"\\" + std::wstring(n.begin(), n.end()) + L".bmp");
+}
+
+bool Tool::NextWithOpticalDevice(LPARAM code)
+{
+    using namespace lintest;
+    Click(idrbIPPBX);
+    const int index = ComboFindValue(idcbxPBXAdapter, code);
+    if (index < 0)
+        return false;
+    ComboChoose(idcbxPBXAdapter, index);
+    if (!Eventually([&] { return !Enabled(idbtnDetail); }))
+        return false;
+    Click(idbtnNext);
+    return Answer(kConfirmSettingsText, IDYES);
 }
 
 } // namespace gui

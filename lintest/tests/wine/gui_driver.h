@@ -54,6 +54,7 @@ public:
     std::wstring ComboItem(int id, int index) const;
     LPARAM ComboValue(int id, int index) const;
     int ComboFind(int id, const std::wstring &text) const; // -1 when absent
+    int ComboFindValue(int id, LPARAM value) const;         // -1 when absent
     // Selects as the user does: the selection changes and the form hears of it.
     void ComboChoose(int id, int index) const;
     void Click(int id) const;
@@ -65,6 +66,11 @@ public:
     // its text differed (the text seen goes to *seen).
     bool Answer(const std::wstring &text, int button, std::wstring *seen = nullptr, const char *shot = nullptr);
     bool NoBoxFor(DWORD ms) const;
+
+    // The optical line and its device `code`, one that needs no detail settings (the
+    // detail button goes grey), then "次へ(&N)" and Yes to the confirmation. False
+    // when the device is not listed or a step did not come.
+    bool NextWithOpticalDevice(LPARAM code);
 
     // Saves the screen area of the main window (and the box, when up) as <name>.bmp
     // in %LINTEST_SHOTS% (converted to PNG by the runner). No-op without it.

@@ -169,12 +169,7 @@ TEST_F(MainWindowTest, FirstPageLayoutMenuAndLists)
     // The optical page: 270 needs no detail settings with this library version.
     tool.Click(idrbIPPBX);
     ASSERT_TRUE(gui::Eventually([&] { return tool.Visible(idpnlIPPBX) && !tool.Visible(idpnlNormal); }));
-    const int code270 = [&] {
-        for (int i = 0; i < tool.ComboCount(idcbxPBXAdapter); ++i)
-            if (tool.ComboValue(idcbxPBXAdapter, i) == 270)
-                return i;
-        return -1;
-    }();
+    const int code270 = tool.ComboFindValue(idcbxPBXAdapter, 270);
     ASSERT_GE(code270, 0);
     EXPECT_TRUE(tool.Enabled(idbtnDetail));
     EXPECT_TRUE(tool.Visible(idlblIPPBX));
@@ -459,15 +454,7 @@ TEST_F(MainWindowTest, OpticalLineKeepsWhatComesWhileTheNoticeOrTheVersionDialog
     const std::wstring played = tool.Folder() + L"Telport3ip.played";
     const auto playedSteps = [&] { return std::atoi(wt::ReadBytes(played).c_str()); };
     ASSERT_TRUE(tool.Start());
-    tool.Click(idrbIPPBX);
-    int index270 = -1;
-    for (int i = 0; i < tool.ComboCount(idcbxPBXAdapter); ++i)
-        if (tool.ComboValue(idcbxPBXAdapter, i) == 270)
-            index270 = i;
-    tool.ComboChoose(idcbxPBXAdapter, index270);
-    ASSERT_TRUE(gui::Eventually([&] { return !tool.Enabled(idbtnDetail); }));
-    tool.Click(idbtnNext);
-    ASSERT_TRUE(tool.Answer(kConfirmSettingsText, IDYES));
+    ASSERT_TRUE(tool.NextWithOpticalDevice(270));
     HWND notice = tool.WaitBox();
     ASSERT_NE(notice, nullptr);
     ASSERT_EQ(wt::MessageBoxText(notice), kOpticalSettingsDoneText);
@@ -561,15 +548,7 @@ TEST_F(MainWindowTest, OpticalDeviceWithoutDetailWritesTheDefaultHostAndShowsErr
         else
             tool.WriteIpScript(kIpScript0x1000100); // no notifications this time
         ASSERT_TRUE(tool.Start());
-        tool.Click(idrbIPPBX);
-        int index270 = -1;
-        for (int i = 0; i < tool.ComboCount(idcbxPBXAdapter); ++i)
-            if (tool.ComboValue(idcbxPBXAdapter, i) == 270)
-                index270 = i;
-        tool.ComboChoose(idcbxPBXAdapter, index270);
-        ASSERT_TRUE(gui::Eventually([&] { return !tool.Enabled(idbtnDetail); }));
-        tool.Click(idbtnNext);
-        ASSERT_TRUE(tool.Answer(kConfirmSettingsText, IDYES));
+        ASSERT_TRUE(tool.NextWithOpticalDevice(270));
         std::wstring seen;
         ASSERT_TRUE(tool.Answer(kOpticalSettingsDoneText, IDOK, &seen, *before ? nullptr : "optical-done"))
             << Narrow(seen);

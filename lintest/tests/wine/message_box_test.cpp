@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "app.h"
+#include "app_suite.h"
 #include "message_box.h"
 #include "placement.h"
 #include "texts.h"
@@ -11,19 +11,8 @@
 
 namespace {
 
-class MessageBoxTest : public ::testing::Test {
+class MessageBoxTest : public wt::AppSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        app_ = new lintest::TApplication;
-        app_->CreateHandle(GetModuleHandleW(nullptr));
-    }
-    static void TearDownTestSuite()
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-    static lintest::TApplication *app_;
     void SetUp() override
     {
         owner_ = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 100, 100, 400, 300, nullptr, nullptr,
@@ -41,8 +30,6 @@ protected:
     }
     HWND owner_ = nullptr, other_ = nullptr;
 };
-
-lintest::TApplication *MessageBoxTest::app_ = nullptr;
 
 TEST_F(MessageBoxTest, ModeZeroCentresTheBoxOverItsOwner)
 {

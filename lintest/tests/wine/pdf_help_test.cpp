@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
+#include "app_suite.h"
 #include "main_form.h"
 #include "set_ippbx.h"
 #include "pdf_help_win.h"
@@ -144,19 +144,8 @@ private:
     bool saved_ = false;
 };
 
-class PdfHelpTest : public ::testing::Test {
+class PdfHelpTest : public wt::AppSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        app_ = new lintest::TApplication;
-        app_->CreateHandle(GetModuleHandleW(nullptr));
-    }
-    static void TearDownTestSuite()
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-    static lintest::TApplication *app_;
     void SetUp() override
     {
         main_ = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 150, 150, 480, 360, nullptr, nullptr,
@@ -212,8 +201,6 @@ protected:
     std::unique_ptr<wt::ScratchFolder> reader_ = std::make_unique<wt::ScratchFolder>();
     std::wstring guide_;
 };
-
-lintest::TApplication *PdfHelpTest::app_ = nullptr;
 
 TEST_F(PdfHelpTest, ReaderIsStartedAtThePageThenDrivenAndTheGuideClosedAtTheEnd)
 {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
+#include "app_suite.h"
 #include "ip_detail.h"
 #include "main_form.h"
 #include "set_ippbx.h"
@@ -140,19 +140,13 @@ private:
     HWND dialog_ = nullptr;
 };
 
-class SetIPPBXTest : public ::testing::Test {
+class SetIPPBXTest : public wt::AppSuite {
 protected:
     static void SetUpTestSuite()
     {
         INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
         InitCommonControlsEx(&icc);
-        app_ = new TApplication;
-        app_->CreateHandle(GetModuleHandleW(nullptr));
-    }
-    static void TearDownTestSuite()
-    {
-        delete app_;
-        app_ = nullptr;
+        AppSuite::SetUpTestSuite();
     }
     void SetUp() override
     {
@@ -191,13 +185,10 @@ protected:
         return result;
     }
 
-    static TApplication *app_;
     HWND owner_ = nullptr;
     wt::ScratchFolder folder_;
     TDetailRecord record_;
 };
-
-TApplication *SetIPPBXTest::app_ = nullptr;
 
 bool HasStaticText(HWND dialog, const std::wstring &text)
 {

@@ -12,12 +12,7 @@
 
 namespace {
 
-std::wstring CommonAppData()
-{
-    wchar_t buffer[MAX_PATH + 1] = {};
-    SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_COMMON_APPDATA, FALSE);
-    return std::wstring(buffer) + L"\\";
-}
+std::wstring CommonAppData() { return lintest::ShellFolder(CSIDL_COMMON_APPDATA) + L"\\"; }
 
 // Each test starts without the maker folder and leaves none behind.
 class SettingsFolderTest : public ::testing::Test {
@@ -108,6 +103,46 @@ TEST(SettingsFile, FailedReplaceKeepsTheOldFile)
     settings.WriteInteger("COMMON", "UseType", 0);
     EXPECT_FALSE(lintest::SaveIniFile(files, ini, settings));
     EXPECT_EQ(wt::ReadBytes(ini), "[COMMON]\r\nUseType=1\r\n");
+}
+
+// Only "no such file or folder" lets an update start from an empty file; every other
+// failure keeps the file as it is.
+TEST(SettingsFile, ReadTellsAMissingFileFromOneThatCannotBeRead)
+{
+    wt::ScratchFolder folder;
+    const std::wstring ini = folder.Path() + L"Lintest.ini";
+    ASSERT_TRUE(wt::WriteBytes(ini, "[COMMON]\r\nUseType=1\r\n"));
+    ASSERT_TRUE(CreateDirectoryW((folder.Path() + L"folder.ini").c_str(), nullptr));
+    struct Case {
+        const char *name;
+        std::wstring path;
+        std::size_t limit;
+        bool holdWithoutSharing;
+        lintest::ReadResult result;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"present", ini, 100, false, lintest::ReadResult::Read, "[COMMON]\r\nUseType=1\r\n"},
+        {"no such file", folder.Path() + L"missing.ini", 100, false, lintest::ReadResult::Missing, ""},
+        {"no such folder", folder.Path() + L"gone\\Lintest.ini", 100, false, lintest::ReadResult::Missing, ""},
+        {"held without read sharing", ini, 100, true, lintest::ReadResult::Failed, ""},
+        {"larger than the limit", ini, 10, false, lintest::ReadResult::Failed, ""},
+        {"a folder of that name", folder.Path() + L"folder.ini", 100, false, lintest::ReadResult::Failed, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.holdWithoutSharing) {
+            held = CreateFileW(c.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        lintest::Win32FileOps files;
+        std::string bytes = "left over";
+        EXPECT_EQ(files.ReadAll(c.path, c.limit, bytes), c.result);
+        EXPECT_EQ(bytes, c.bytes);
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+    }
 }
 
 TEST(SettingsFile, UnreadableContentGivesDefaults)

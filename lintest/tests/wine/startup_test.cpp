@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "settings_folder_win.h"
 #include "texts.h"
 #include "wine_helpers.h"
 
@@ -55,9 +56,7 @@ TEST(Startup, SecondCopyRaisesTheFirstShowsItsMessageAndEnds)
 
 std::wstring SettingsFile()
 {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_COMMON_APPDATA, FALSE);
-    const std::wstring folder = std::wstring(buffer) + L"\\Kovato\\Lintest\\";
+    const std::wstring folder = lintest::ShellFolder(CSIDL_COMMON_APPDATA) + L"\\Kovato\\Lintest\\";
     SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
     return folder + L"Lintest.ini";
 }

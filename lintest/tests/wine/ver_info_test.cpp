@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
+#include "app_suite.h"
 #include "main_form.h"
 #include "telport.h"
 #include "ver_info.h"
@@ -103,11 +103,10 @@ struct DialogReader {
     }
 };
 
-class VersionInfoTest : public ::testing::Test {
+class VersionInfoTest : public wt::AppSuite {
 protected:
     void SetUp() override
     {
-        app_.CreateHandle(GetModuleHandleW(nullptr));
         WNDCLASSW wc = {};
         wc.lpfnWndProc = OwnerProc;
         wc.hInstance = GetModuleHandleW(nullptr);
@@ -126,7 +125,7 @@ protected:
     Seen Show(uint32_t ipVersion, WPARAM closeKey, bool pressF1, const std::wstring &clickLog = L"")
     {
         tool_.Write(L"Telport3ip", "[Simulator]\r\nVersion=" + std::to_string(ipVersion) + "\r\n");
-        TToolContext ctx(app_);
+        TToolContext ctx(*app_);
         ctx.ToolFolder = tool_.Path();
         ctx.Settings.UseBelleBox = false;
         ctx.Settings.UseOGW = false;
@@ -148,7 +147,6 @@ protected:
         return dll && dll->LoadKinds() ? static_cast<int>(dll->Kinds.size()) : -1;
     }
 
-    TApplication app_;
     HWND owner_ = nullptr;
     wt::ScratchFolder tool_;
     DWORD lastShowMs_ = 0;

@@ -50,7 +50,7 @@ int ComNumber()
 
 // What the process holds, read before and after a run.
 struct Figures {
-    DWORD handles = 0;
+    DWORD handles = 0;      // the count, or under Wine the slot of the next new handle
     int threads = 0;        // every thread of the process
     int libraryThreads = 0; // threads that began in Telport3.dll
     SIZE_T privateBytes = 0;
@@ -80,7 +80,16 @@ Figures Measure()
     memory.cb = sizeof memory;
     if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&memory),
                                 sizeof memory))
-        f.privateBytes = memory.PrivateUsage;
+        // Wine leaves PrivateUsage at 0 and reports the committed private memory as
+        // PagefileUsage (as Windows does too).
+        f.privateBytes = memory.PrivateUsage ? memory.PrivateUsage : memory.PagefileUsage;
+    if (f.handles == 0) {
+        // Wine answers GetProcessHandleCount with 0. The slot a new handle gets is the
+        // lowest free one, so handles left open push it up: leaked handles show there.
+        HANDLE probe = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        f.handles = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(probe) / 4);
+        CloseHandle(probe);
+    }
     return f;
 }
 
@@ -333,7 +342,7 @@ TEST_F(LoadLine, ARecordEvery10MsIsDeliveredOnceEachInOrder)
 
 TEST_F(LoadLine, SerialOpenCloseCyclesGiveEverythingBack)
 {
-    const int cycles = LongSoak() ? 1000 : 200;
+    const int cycles = 1000;
     // Warm-up: the first open loads what stays loaded.
     ASSERT_EQ(Open(2), 0);
     Close();
@@ -357,6 +366,96 @@ TEST_F(LoadLine, SerialOpenCloseCyclesGiveEverythingBack)
     Report("serial open/close cycles", before, after);
     std::printf("[counts] %d serial cycles, %d calls reported\n", cycles, reported);
     ExpectNoGrowth(before, after);
+}
+
+// Both line slots open at once, each on a cable of its own (COM3 and COM4), each with
+// its own host window.
+class TwoLines : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(dll_.Load()); }
+    static void TearDownTestSuite() { FreeLibrary(dll_.module); }
+    void SetUp() override
+    {
+        const char *second = std::getenv("TP_DEVSIM2_PORT");
+        ASSERT_TRUE(second && std::getenv("TP_SERIAL_COM2")) << "no second cable (serial_cable.sh --second-com)";
+        ASSERT_TRUE(dev_[0].Connect(DevsimClient::PortFromEnvironment()));
+        ASSERT_TRUE(dev_[1].Connect(std::atoi(second)));
+        for (DevsimClient &dev : dev_) {
+            ASSERT_EQ(dev.Cmd("dtr 1"), "OK");
+            ASSERT_EQ(dev.Cmd("rts 1"), "OK");
+            ASSERT_EQ(dev.Cmd("waitclosed 5000"), "OK");
+            ASSERT_EQ(dev.Cmd("clear"), "OK");
+        }
+    }
+    void TearDown() override
+    {
+        for (int32_t line = 0; line < 2; ++line)
+            if (open_[line])
+                dll_.closeEx(line);
+    }
+    // Delivers messages until each window holds its count.
+    bool NotesReach(size_t first, size_t second, DWORD ms)
+    {
+        return host_[0].PumpUntil([&] { return host_[0].notes.size() >= first && host_[1].notes.size() >= second; },
+                                  ms);
+    }
+    static std::vector<std::string> Texts(const HostWindow &host)
+    {
+        std::vector<std::string> out;
+        for (const Notification &n : host.notes)
+            out.push_back(n.text);
+        return out;
+    }
+
+    static Exports dll_;
+    DevsimClient dev_[2];
+    HostWindow host_[2];
+    bool open_[2] = {false, false};
+};
+Exports TwoLines::dll_;
+
+TEST_F(TwoLines, InterleavedCallsReachEachLinesOwnWindow)
+{
+    const int com[2] = {ComNumber(), std::atoi(std::getenv("TP_SERIAL_COM2"))};
+    // An ND adapter (acknowledged, 7E1) on line 0, an FSK adapter on line 1.
+    const int32_t type[2] = {2, 5};
+    const char *family[2] = {"nd", "fsk"};
+    for (int32_t line = 0; line < 2; ++line) {
+        ASSERT_EQ(dll_.openEx(line, host_[line].hwnd(), com[line], type[line], 1), 0) << "line " << line;
+        open_[line] = true;
+    }
+    EXPECT_EQ(DevsimClient::Field(dev_[0].Cmd("settings"), "baud"), "9600");
+    EXPECT_EQ(DevsimClient::Field(dev_[1].Cmd("settings"), "baud"), "38400");
+    EXPECT_EQ(LibraryThreadCount(), 2);
+
+    const int calls = 20;
+    std::vector<std::string> expected[2];
+    for (int i = 1; i <= calls; ++i) {
+        for (int line = 0; line < 2; ++line) {
+            const std::string number = NumberOf(line * 1000 + i);
+            expected[line].push_back(number);
+            ASSERT_EQ(dev_[line].Cmd(std::string("async record ") + family[line] + " " + number).rfind("OK", 0), 0u);
+        }
+    }
+    ASSERT_TRUE(NotesReach(calls, calls, 60000)) << host_[0].notes.size() << " " << host_[1].notes.size();
+    host_[0].PumpFor(400);
+    EXPECT_EQ(Texts(host_[0]), expected[0]);
+    EXPECT_EQ(Texts(host_[1]), expected[1]);
+    EXPECT_EQ(dev_[0].ReceivedBytes(), std::string(calls, '\x06')) << "one ACK per ND record";
+    EXPECT_EQ(dev_[1].ReceivedBytes(), "") << "nothing goes to the FSK adapter";
+
+    // Closing one line leaves the other alone.
+    EXPECT_EQ(dll_.closeEx(0), 1);
+    open_[0] = false;
+    ASSERT_EQ(dev_[0].Cmd("waitclosed 5000"), "OK");
+    EXPECT_EQ(DevsimClient::Field(dev_[1].Cmd("lines"), "open"), "1");
+    ASSERT_EQ(dev_[1].Cmd("async record fsk 0120999999").rfind("OK", 0), 0u);
+    ASSERT_TRUE(NotesReach(calls, calls + 1, 10000));
+    EXPECT_EQ(host_[1].notes.back().text, "0120999999");
+    EXPECT_EQ(host_[0].notes.size(), static_cast<size_t>(calls));
+    EXPECT_EQ(dll_.closeEx(1), 1);
+    open_[1] = false;
+    EXPECT_EQ(LibraryThreadCount(), 0);
 }
 
 class LoadUsb : public ::testing::Test {

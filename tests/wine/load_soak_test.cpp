@@ -245,6 +245,9 @@ std::string FloodText()
 TEST_F(LoadLine, AFloodWithoutARecordEndingLeavesTheNextRecordsWhole)
 {
     const std::string flood = FloodText();
+    // Memory across the rows: from the end of the first (the test's own buffers for the
+    // flood are then in place) to the end of the last.
+    Figures first;
     for (const FloodCase &c : kFloods) {
         SCOPED_TRACE(c.name);
         host_.notes.clear();
@@ -266,9 +269,13 @@ TEST_F(LoadLine, AFloodWithoutARecordEndingLeavesTheNextRecordsWhole)
         }
         const Figures after = Measure();
         Report(c.name, before, after);
-        EXPECT_LE(after.privateBytes, before.privateBytes + 512 * 1024);
+        if (&c == &kFloods[0])
+            first = after;
         Close();
     }
+    const Figures last = Measure();
+    Report("floods, after the first row to the end", first, last);
+    EXPECT_LE(last.privateBytes, first.privateBytes + 256 * 1024);
 }
 
 TEST_F(LoadLine, RandomBytesLeaveTheLineWorking)
@@ -286,6 +293,12 @@ TEST_F(LoadLine, RandomBytesLeaveTheLineWorking)
     }
     ASSERT_EQ(Open(10), 0);
     SettleSetup(sizeof "ATG41=0\r\nATG42=0\r\n" - 1);
+    // The same bytes twice; memory is compared from the end of the first round (the
+    // test's own command buffers then in place) to the end of the second.
+    SendAsync("sendhex " + hex);
+    SendAsync("record alexon 0300000000");
+    ASSERT_TRUE(NotesReach(1, 120000));
+    host_.notes.clear();
     const Figures before = Measure();
     SendAsync("sendhex " + hex);
     std::vector<std::string> expected;
@@ -426,7 +439,6 @@ TEST_F(TwoLines, InterleavedCallsReachEachLinesOwnWindow)
     }
     EXPECT_EQ(DevsimClient::Field(dev_[0].Cmd("settings"), "baud"), "9600");
     EXPECT_EQ(DevsimClient::Field(dev_[1].Cmd("settings"), "baud"), "38400");
-    EXPECT_EQ(LibraryThreadCount(), 2);
 
     const int calls = 20;
     std::vector<std::string> expected[2];
@@ -439,6 +451,7 @@ TEST_F(TwoLines, InterleavedCallsReachEachLinesOwnWindow)
     }
     ASSERT_TRUE(NotesReach(calls, calls, 60000)) << host_[0].notes.size() << " " << host_[1].notes.size();
     host_[0].PumpFor(400);
+    EXPECT_EQ(LibraryThreadCount(), 2) << "one receive thread per line";
     EXPECT_EQ(Texts(host_[0]), expected[0]);
     EXPECT_EQ(Texts(host_[1]), expected[1]);
     EXPECT_EQ(dev_[0].ReceivedBytes(), std::string(calls, '\x06')) << "one ACK per ND record";

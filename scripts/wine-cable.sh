@@ -13,6 +13,8 @@
 #     --com N         the cable's host end as COM<N> (default 3)
 #     --com-high M    the same end as COM<M> too (ports above 9 open by device path)
 #     --script FILE   the simulator plays FILE (devsim commands) once started
+#     --second-com N  a second cable with its own device simulator, its host end as
+#                     COM<N> (both lines of the library at once on two ports)
 #     --seconds S     how long the world lives at most (default 3600)
 #   tp_cable_run WORK PROGRAM ARGS...   run a Windows program in it, at most
 #                   $TP_RUN_SECONDS (default 290: under a Wine test's 300 s limit)
@@ -22,8 +24,9 @@
 #
 # WORK/env holds the world for the programs in it: the cable's NULLMODEM_* variables,
 # WINEPREFIX, LANG, DISPLAY, TP_DEVSIM (the simulator), TP_DEVSIM_PORT (its control
-# port on 127.0.0.1), TP_SERIAL_COM and TP_SERIAL_COM_HIGH. The simulator's log is
-# WORK/devsim.log.
+# port on 127.0.0.1), TP_SERIAL_COM and TP_SERIAL_COM_HIGH; with --second-com also
+# NULLMODEM_STATE2, TP_SERIAL_COM2 and TP_DEVSIM2_PORT. The simulators' logs are
+# WORK/devsim.log and WORK/devsim2.log.
 #
 # One time-limit rule: every process of the world (cable, simulator, display) ends by
 # itself after --seconds, the wineserver a minute after its last client; a program run
@@ -60,7 +63,7 @@ tp_cable_tools() {
 tp_cable_up() {
   local work="${1:?tp_cable_up WORK [options]}"
   shift
-  local display=x lang=ja_JP.UTF-8 com=3 com_high="" script="" seconds=3600
+  local display=x lang=ja_JP.UTF-8 com=3 com_high="" script="" seconds=3600 com2=""
   while [ $# -gt 0 ]; do
     case "$1" in
       --gui) display=desktop; shift ;;
@@ -70,6 +73,7 @@ tp_cable_up() {
       --com-high) com_high="$2"; shift 2 ;;
       --script) script="$2"; shift 2 ;;
       --seconds) seconds="$2"; shift 2 ;;
+      --second-com) com2="$2"; shift 2 ;;
       *) echo "tp_cable_up: unknown option $1" >&2; return 2 ;;
     esac
   done
@@ -94,6 +98,12 @@ tp_cable_up() {
   # shellcheck disable=SC1091
   source "$work/cable.env"
   [ -n "$com_high" ] && ln -sfn "$NULLMODEM_HOST_PTY" "$WINEPREFIX/dosdevices/com$com_high"
+  local state2=""
+  if [ -n "$com2" ]; then
+    NULLMODEM_DIR="" "$TP_CABLE_SH" start --dir "$work/cable2" --prefix "$WINEPREFIX" --com "$com2" \
+      --max-seconds "$seconds" >"$work/cable2.env" || { echo "tp_cable_up: second cable failed" >&2; return 1; }
+    state2="$(sed -n "s/^export NULLMODEM_STATE='\(.*\)'$/\1/p" "$work/cable2.env")"
+  fi
 
   {
     cat "$work/cable.env"
@@ -104,6 +114,12 @@ tp_cable_up() {
     echo "export TP_DEVSIM='$TP_DEVSIM'"
     echo "export TP_SERIAL_COM='$com'"
     echo "export TP_SERIAL_COM_HIGH='$com_high'"
+    if [ -n "$com2" ]; then
+      echo "export NULLMODEM_STATE2='$state2'"
+      echo "export TP_SERIAL_COM2='$com2'"
+    else
+      echo "unset NULLMODEM_STATE2 TP_SERIAL_COM2 TP_DEVSIM2_PORT"
+    fi
     echo "TP_WORLD_DISPLAY='$display'"
   } >"$work/env"
   tp_cable_server "$work"
@@ -122,6 +138,20 @@ tp_cable_up() {
     return 1
   fi
   echo "export TP_DEVSIM_PORT='$(cat "$work/devsim.port")'" >>"$work/env"
+  if [ -n "$com2" ]; then
+    rm -f "$work/devsim2.port" "$work/devsim2.log"
+    "$TP_DEVSIM" --state "$state2" --port 0 --port-file "$work/devsim2.port" --log "$work/devsim2.log" \
+      --max-seconds "$seconds" </dev/null >"$work/devsim2.out" 2>&1 &
+    echo $! >"$work/devsim2.pid"
+    for _ in $(seq 1 100); do [ -s "$work/devsim2.port" ] && break; sleep 0.05; done
+    if [ ! -s "$work/devsim2.port" ]; then
+      cat "$work/devsim2.out" >&2
+      tp_cable_down "$work"
+      echo "tp_cable_up: the second devsim did not start" >&2
+      return 1
+    fi
+    echo "export TP_DEVSIM2_PORT='$(cat "$work/devsim2.port")'" >>"$work/env"
+  fi
   # shellcheck disable=SC1091
   source "$work/env"
 }
@@ -184,12 +214,16 @@ tp_cable_run() {
 tp_cable_down() {
   local work="$1" pid=""
   [ -d "$work" ] || return 0
-  [ -f "$work/devsim.pid" ] && pid="$(cat "$work/devsim.pid")"
-  if tp_pid_is "$pid" devsim; then
-    kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 1 40); do tp_pid_is "$pid" devsim || break; sleep 0.05; done
-    tp_pid_is "$pid" devsim && kill -KILL "$pid" 2>/dev/null
-  fi
+  local pidfile
+  for pidfile in "$work/devsim.pid" "$work/devsim2.pid"; do
+    pid=""
+    [ -f "$pidfile" ] && pid="$(cat "$pidfile")"
+    if tp_pid_is "$pid" devsim; then
+      kill -TERM "$pid" 2>/dev/null
+      for _ in $(seq 1 40); do tp_pid_is "$pid" devsim || break; sleep 0.05; done
+      tp_pid_is "$pid" devsim && kill -KILL "$pid" 2>/dev/null
+    fi
+  done
   if [ -f "$work/env" ]; then
     (
       # shellcheck disable=SC1091
@@ -201,7 +235,8 @@ tp_cable_down() {
   pid=""
   [ -f "$work/xvfb.pid" ] && pid="$(cat "$work/xvfb.pid")"
   tp_pid_is "$pid" Xvfb && kill "$pid" 2>/dev/null
-  rm -f "$work/devsim.pid" "$work/devsim.port" "$work/xvfb.pid" "$work/env"
+  rm -f "$work/devsim.pid" "$work/devsim.port" "$work/devsim2.pid" "$work/devsim2.port" "$work/xvfb.pid" "$work/env"
   "$TP_CABLE_SH" stop --dir "$work/cable" >/dev/null 2>&1 || true
+  [ -d "$work/cable2" ] && { "$TP_CABLE_SH" stop --dir "$work/cable2" >/dev/null 2>&1 || true; }
   return 0
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # serial_cable.sh - the world of the serial line tests under Wine (scripts/wine-cable.sh):
 # a display-less Wine prefix of their own whose wineserver sees the virtual null-modem
-# cable as COM3 (and as COM12), and the device simulator on the cable's other end.
+# cable as COM3 (and as COM12), and the device simulator on the cable's other end; a
+# second cable as COM4 with a simulator of its own (TP_DEVSIM2_PORT), for two lines at once.
 #
 #   serial_cable.sh start WORK            set everything up (the prefix is kept in WORK)
 #   serial_cable.sh run WORK PROGRAM ...  run a Windows program in it; it finds the
@@ -18,7 +19,7 @@ shift 2
 
 case "$cmd" in
   start)
-    tp_cable_up "$work" --no-display --com 3 --com-high 12 || exit 1
+    tp_cable_up "$work" --no-display --com 3 --com-high 12 --second-com 4 || exit 1
     echo "serial cable up: COM$TP_SERIAL_COM -> $NULLMODEM_HOST_PTY, devsim on 127.0.0.1:$TP_DEVSIM_PORT" ;;
   stop) tp_cable_down "$work" ;;
   run) tp_cable_run "$work" "$@" ;;

@@ -5,7 +5,9 @@
  * Preloaded (LD_PRELOAD) into wine64 and wineserver.  The file named by
  * $NULLMODEM_STATE (see cable_state.h) says which ptys belong to the cable;
  * every other file passes through untouched, and without the variable the
- * library does nothing at all.
+ * library does nothing at all.  $NULLMODEM_STATE2 names a second cable's state
+ * file, for a world with two COM ports; an end below is then a number that
+ * names the cable as well (cable * 2 + end).
  *
  * On a registered pty it changes three things:
  *  1. TIOCMGET/TIOCMSET/TIOCMBIS/TIOCMBIC, which a pty refuses, are emulated:
@@ -36,7 +38,14 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-static struct cable_state *g_state;
+/* The cables this process knows: $NULLMODEM_STATE, then $NULLMODEM_STATE2. */
+#define CABLE_MAX 2
+static struct cable_state *g_states[CABLE_MAX];
+/* The cable and the end within it of an end number. */
+#define ST(id) g_states[(id) / CABLE_END_COUNT]
+#define EN(id) ((id) % CABLE_END_COUNT)
+
+static int any_cable(void) { return g_states[0] || g_states[1]; }
 
 typedef int (*open_fn)(const char *, int, ...);
 typedef int (*openat_fn)(int, const char *, int, ...);
@@ -73,7 +82,9 @@ __attribute__((constructor)) static void nullmodem_init(void)
 {
     resolve_all();
     const char *path = getenv(CABLE_STATE_ENV);
-    if (path && *path) g_state = cable_state_map(path); /* NULL: stay inert */
+    if (path && *path) g_states[0] = cable_state_map(path); /* NULL: stay inert */
+    path = getenv(CABLE_STATE_ENV "2");
+    if (path && *path) g_states[1] = cable_state_map(path);
 }
 
 /* ---- descriptors this process opened on a cable end --------------------- */
@@ -110,18 +121,27 @@ static int track_take(int fd)
 
 /* ---- helpers ------------------------------------------------------------- */
 
+static int find_end(uint64_t rdev)
+{
+    for (int c = 0; c < CABLE_MAX; ++c) {
+        int end = g_states[c] ? cable_state_find_rdev(g_states[c], rdev) : -1;
+        if (end >= 0) return c * CABLE_END_COUNT + end;
+    }
+    return -1;
+}
+
 static int end_of_fd(int fd)
 {
     struct stat st;
-    if (!g_state || fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return -1;
-    return cable_state_find_rdev(g_state, (uint64_t)st.st_rdev);
+    if (!any_cable() || fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return -1;
+    return find_end((uint64_t)st.st_rdev);
 }
 
 static int end_of_path(int dirfd, const char *path)
 {
     struct stat st;
-    if (!g_state || !path || fstatat(dirfd, path, &st, 0) != 0 || !S_ISCHR(st.st_mode)) return -1;
-    return cable_state_find_rdev(g_state, (uint64_t)st.st_rdev);
+    if (!any_cable() || !path || fstatat(dirfd, path, &st, 0) != 0 || !S_ISCHR(st.st_mode)) return -1;
+    return find_end((uint64_t)st.st_rdev);
 }
 
 /* Claims `end` for this process; returns 0, or -1 with errno EACCES if the
@@ -130,12 +150,12 @@ static int claim_end(int end)
 {
     int32_t self = (int32_t)getpid();
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int32_t owner = cable_owner_get(g_state, end);
-        if (owner > 0 && cable_process_has_open(owner, g_state->end[end].rdev)) {
+        int32_t owner = cable_owner_get(ST(end), EN(end));
+        if (owner > 0 && cable_process_has_open(owner, ST(end)->end[EN(end)].rdev)) {
             errno = EACCES;
             return -1;
         }
-        if (cable_owner_swap(g_state, end, owner, self)) return 0;
+        if (cable_owner_swap(ST(end), EN(end), owner, self)) return 0;
     }
     errno = EACCES;
     return -1;
@@ -146,14 +166,14 @@ static int finish_open(int end, int fd_or_error)
 {
     if (fd_or_error < 0) {
         int saved = errno;
-        cable_owner_swap(g_state, end, (int32_t)getpid(), 0);
+        cable_owner_swap(ST(end), EN(end), (int32_t)getpid(), 0);
         errno = saved;
         return fd_or_error;
     }
     track_add(fd_or_error, end);
-    __atomic_fetch_add(&g_state->end[end].open_count, 1u, __ATOMIC_ACQ_REL);
+    __atomic_fetch_add(&ST(end)->end[EN(end)].open_count, 1u, __ATOMIC_ACQ_REL);
     /* A serial driver raises DTR and RTS when a port is opened. */
-    cable_lines_set(g_state, end, CABLE_LINE_DTR | CABLE_LINE_RTS);
+    cable_lines_set(ST(end), EN(end), CABLE_LINE_DTR | CABLE_LINE_RTS);
     return fd_or_error;
 }
 
@@ -217,16 +237,16 @@ EXPORT int openat64(int dirfd, const char *path, int flags, ...)
 EXPORT int close(int fd)
 {
     resolve_all();
-    int end = g_state ? track_take(fd) : -1;
+    int end = any_cable() ? track_take(fd) : -1;
     int result = real_close_p(fd);
     if (end >= 0) {
         int saved = errno;
         int32_t self = (int32_t)getpid();
         /* Last descriptor gone: the port is closed, its outputs drop. */
-        if (cable_owner_get(g_state, end) == self &&
-            !cable_process_has_open(self, g_state->end[end].rdev)) {
-            cable_lines_set(g_state, end, 0);
-            cable_owner_swap(g_state, end, self, 0);
+        if (cable_owner_get(ST(end), EN(end)) == self &&
+            !cable_process_has_open(self, ST(end)->end[EN(end)].rdev)) {
+            cable_lines_set(ST(end), EN(end), 0);
+            cable_owner_swap(ST(end), EN(end), self, 0);
         }
         errno = saved;
     }
@@ -240,7 +260,7 @@ EXPORT int ioctl(int fd, unsigned long request, ...)
     void *arg = va_arg(ap, void *);
     va_end(ap);
     resolve_all();
-    if (g_state && (request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC)) {
+    if (any_cable() && (request == TIOCMGET || request == TIOCMSET || request == TIOCMBIS || request == TIOCMBIC)) {
         int end = end_of_fd(fd);
         if (end >= 0) {
             int *bits = (int *)arg;
@@ -249,10 +269,10 @@ EXPORT int ioctl(int fd, unsigned long request, ...)
                 return -1;
             }
             switch (request) {
-            case TIOCMGET: *bits = (int)cable_modem_bits(g_state, end); break;
-            case TIOCMSET: cable_lines_set(g_state, end, (uint32_t)*bits); break;
-            case TIOCMBIS: cable_lines_raise(g_state, end, (uint32_t)*bits); break;
-            default:       cable_lines_lower(g_state, end, (uint32_t)*bits); break;
+            case TIOCMGET: *bits = (int)cable_modem_bits(ST(end), EN(end)); break;
+            case TIOCMSET: cable_lines_set(ST(end), EN(end), (uint32_t)*bits); break;
+            case TIOCMBIS: cable_lines_raise(ST(end), EN(end), (uint32_t)*bits); break;
+            default:       cable_lines_lower(ST(end), EN(end), (uint32_t)*bits); break;
             }
             return 0;
         }
@@ -290,7 +310,7 @@ static void record_settings(int end, const struct termios *asked, int substitute
     s.stop_bits = (c & CSTOPB) ? 2 : 1;
     s.rtscts = (c & CRTSCTS) ? 1 : 0;
     s.substituted = (uint32_t)substituted;
-    cable_settings_store(g_state, end, &s);
+    cable_settings_store(ST(end), EN(end), &s);
 }
 
 EXPORT int tcsetattr(int fd, int action, const struct termios *t)
@@ -314,7 +334,7 @@ EXPORT int tcsetattr(int fd, int action, const struct termios *t)
          * it high while its receive buffer has room, which on a pty is
          * always: a program that asks for the handshake sees RTS raised, as
          * with RTS_CONTROL_HANDSHAKE on Windows. */
-        if (t->c_cflag & CRTSCTS) cable_lines_raise(g_state, end, CABLE_LINE_RTS);
+        if (t->c_cflag & CRTSCTS) cable_lines_raise(ST(end), EN(end), CABLE_LINE_RTS);
     }
     return result;
 }
@@ -326,7 +346,7 @@ EXPORT int tcgetattr(int fd, struct termios *t)
     if (result != 0 || !t) return result;
     int end = end_of_fd(fd);
     struct cable_settings s;
-    if (end >= 0 && cable_settings_load(g_state, end, &s) > 0 && s.substituted) {
+    if (end >= 0 && cable_settings_load(ST(end), EN(end), &s) > 0 && s.substituted) {
         /* Report the character format that was asked for, not the CS8 the
          * pty runs with, so read-modify-write callers keep it. */
         t->c_cflag &= ~(tcflag_t)(CSIZE | PARENB | PARODD | CMSPAR);

@@ -5,7 +5,7 @@ namespace lintest {
 IniFile LoadIniFile(FileOps &ops, const std::wstring &path)
 {
     std::string bytes;
-    if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes))
+    if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes) || IniFile::IsWideText(bytes))
         return IniFile();
     return IniFile::Parse(bytes);
 }
@@ -30,7 +30,7 @@ IniUpdate UpdateIniFile(FileOps &ops, const std::wstring &path, bool fileExists,
     IniFile ini;
     if (fileExists) {
         std::string bytes;
-        if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes))
+        if (!ops.ReadAll(path, kMaxSettingsFileBytes, bytes) || IniFile::IsWideText(bytes))
             return IniUpdate::Unreadable;
         ini = IniFile::Parse(bytes);
     }

@@ -8,6 +8,29 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// A byte no settings text holds: control characters other than the tab (line ends are
+// not part of a line's text here, a lone CR is) and DEL.
+bool IsControlByte(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+// Whether every character of text is a Shift-JIS character: ASCII, half-width katakana
+// (0xA1-0xDF) or a lead byte with its trail byte; control bytes are not.
+bool IsCleanSjis(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsControlByte(c))
+            return false;
+        if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) {
+            ++i;
+            continue;
+        }
+        if (!IsSjisLeadByte(c) || SjisCharLength(text, i) != 2)
+            return false;
+        i += 2;
+    }
+    return true;
+}
+
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -201,11 +224,13 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
             return;
         }
     }
-    // A new line goes after the last key or other non-blank line of the section.
+    // A new line goes after the last key or other non-blank line of the section, with
+    // the line end the file already uses.
+    const std::string ending = NewLineEnding();
     if (s == npos) {
         if (!lines_.empty() && lines_.back().ending.empty())
-            lines_.back().ending = "\r\n";
-        lines_.push_back(ParseLine("[" + std::string(TrimBlanks(section)) + "]", "\r\n", lines_.empty()));
+            lines_.back().ending = ending;
+        lines_.push_back(ParseLine("[" + std::string(TrimBlanks(section)) + "]", ending, lines_.empty()));
         s = lines_.size() - 1;
     }
     std::size_t insertAt = s + 1;
@@ -213,9 +238,41 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
         if (!TrimBlanks(lines_[i].text).empty())
             insertAt = i + 1;
     if (lines_[insertAt - 1].ending.empty())
-        lines_[insertAt - 1].ending = "\r\n";
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), ParseLine(name + "=" + val, "\r\n", false));
+        lines_[insertAt - 1].ending = ending;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), ParseLine(name + "=" + val, ending, false));
     modified_ = true;
+}
+
+std::vector<std::size_t> IniFile::UnreadableLines() const
+{
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line &line = lines_[i];
+        std::string_view body = line.text;
+        if (i == 0 && body.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+            body.remove_prefix(kUtf8Bom.size());
+        bool readable = IsCleanSjis(body);
+        if (readable && line.kind == LineKind::Other) {
+            const std::string_view trimmed = TrimBlanks(body);
+            readable = trimmed.empty() || trimmed[0] == ';';
+        }
+        if (!readable)
+            found.push_back(i + 1);
+    }
+    return found;
+}
+
+bool IniFile::IsWideText(std::string_view bytes)
+{
+    return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF";
+}
+
+std::string IniFile::NewLineEnding() const
+{
+    for (const Line &line : lines_)
+        if (!line.ending.empty())
+            return line.ending;
+    return "\r\n";
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value)

@@ -47,6 +47,16 @@ public:
 
     bool Modified() const { return modified_; }
 
+    // Numbers (from 1) of the lines that hold something the model cannot take as a
+    // section, key, comment or blank line: text without '=' or closing bracket, control
+    // characters such as NUL, bytes that are no Shift-JIS character. They are kept as
+    // they are on every write; this only tells where they are.
+    std::vector<std::size_t> UnreadableLines() const;
+
+    // Text in UTF-16 (a byte-order mark FF FE or FE FF first): not text of this model.
+    // Writing keys into it would mix two encodings, so callers leave such a file alone.
+    static bool IsWideText(std::string_view bytes);
+
 private:
     enum class LineKind { Other, Section, Key };
     struct Line {
@@ -61,6 +71,9 @@ private:
     // section line belong to no section.
     std::size_t FindSection(std::string_view section) const;
     std::size_t FindKey(std::size_t sectionLine, std::string_view key) const;
+
+    // The line end new lines take: the file's own (its first line end), else CR LF.
+    std::string NewLineEnding() const;
 
     std::vector<Line> lines_;
     bool modified_ = false;

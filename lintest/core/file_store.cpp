@@ -5,7 +5,7 @@ namespace lintest {
 IniFile LoadIniFile(FileOps &ops, const std::wstring &path)
 {
     std::string bytes;
-    if (ops.ReadAll(path, kMaxSettingsFileBytes, bytes) != ReadResult::Read)
+    if (ops.ReadAll(path, kMaxSettingsFileBytes, bytes) != ReadResult::Read || IniFile::IsWideText(bytes))
         return IniFile();
     return IniFile::Parse(bytes);
 }
@@ -28,7 +28,7 @@ IniUpdate UpdateIniFile(FileOps &ops, const std::wstring &path, const std::funct
 {
     std::string bytes;
     const ReadResult read = ops.ReadAll(path, kMaxSettingsFileBytes, bytes);
-    if (read == ReadResult::Failed)
+    if (read == ReadResult::Failed || (read == ReadResult::Read && IniFile::IsWideText(bytes)))
         return IniUpdate::Unreadable;
     IniFile ini = read == ReadResult::Read ? IniFile::Parse(bytes) : IniFile();
     change(ini);

@@ -32,10 +32,11 @@ public:
     virtual void Remove(const std::wstring &path) = 0;
 };
 
-// Settings files are small; anything bigger than this is not a settings file.
-constexpr std::size_t kMaxSettingsFileBytes = 4u * 1024u * 1024u;
+// Settings files hold a few hundred bytes; anything bigger than this is not a settings
+// file the tool wrote or a person edited, and is neither read nor written.
+constexpr std::size_t kMaxSettingsFileBytes = 1024u * 1024u;
 
-// A missing, unreadable or oversized file reads as an empty INI file.
+// A missing, unreadable or oversized file, or one in UTF-16, reads as an empty INI file.
 IniFile LoadIniFile(FileOps &ops, const std::wstring &path);
 
 // Writes bytes through "<path>.tmp" and replaces path; the temporary file is removed
@@ -46,8 +47,8 @@ bool SaveIniFile(FileOps &ops, const std::wstring &path, const IniFile &ini);
 
 // The one way the tool changes a settings file: read it as it is now (a missing file
 // is an empty one), let `change` set its keys, replace it in one write. A file that
-// is there but cannot be read (held without read sharing, larger than the limit) is
-// left as it is: writing it back would drop every key the change does not set.
+// is there but cannot be read (held without read sharing, larger than the limit, in
+// UTF-16) is left as it is: writing it back would drop every key the change does not set.
 enum class IniUpdate { Saved, Unreadable, WriteFailed };
 IniUpdate UpdateIniFile(FileOps &ops, const std::wstring &path, const std::function<void(IniFile &)> &change);
 

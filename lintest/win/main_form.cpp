@@ -4,6 +4,7 @@
 #include "combo_items.h"
 #include "control_classes.h"
 #include "file_store.h"
+#include "settings_check.h"
 #include "ip_detail.h"
 #include "message_box.h"
 #include "modal_dialog.h"
@@ -323,7 +324,9 @@ void TMainForm::LoadSettings()
 {
     TWaitCursor wait;
     Win32FileOps files;
-    ReadSettings(LoadIniFile(files, Ctx.LintestIniPath()), kMainWindowKeys, Ctx.Settings);
+    CheckedIniFile read = LoadIniFileChecked(files, Ctx.LintestIniPath());
+    ReadSettings(read.ini, kMainWindowKeys, Ctx.Settings);
+    State.SettingsNotice = std::move(read.notice);
 }
 
 void TMainForm::SaveSettings()
@@ -441,6 +444,10 @@ void TMainForm::WMStartup()
     ShowWindow(Handle, SW_SHOW);
     FormShow();
     UpdateWindow(Handle);
+    // The wizard runs with what it could read; the user learns which file was not
+    // read whole once the window is there.
+    if (!State.SettingsNotice.empty())
+        Box(State.SettingsNotice, MB_OK | MB_ICONWARNING, 0);
 }
 
 void TMainForm::FormShow()

@@ -122,6 +122,7 @@ struct TMainFormState {
     std::string DllVersionText, IpDllVersionText;
     int Telport3KindCount = 0, Telport3ipKindCount = 0;
     int32_t HelpContext = kHelpContextSelectPage;
+    std::wstring SettingsNotice; // what of "Lintest.ini" could not be read, told once shown
     bool StartupDone = false; // settings read and library versions taken: SaveSettings may write
     bool SecondPage = false;  // which page shows
     bool CloseAsked = false;  // the close question was answered Yes

@@ -11,6 +11,7 @@
 #include "help_contexts.h"
 #include "hints.h"
 #include "ip_detail.h"
+#include "settings_check.h"
 #include "message_box.h"
 #include "modal_dialog.h"
 #include "text_convert.h"
@@ -48,6 +49,7 @@ struct TSetIPPBXDetailState {
     std::wstring FKindName;
     int32_t FKind = 0;
     DetailValues Read; // FHost, FFrom, FTelno, FUser, FPassword
+    std::wstring ReadNotice; // what of the file could not be read, for the user
     // What it works with.
     std::wstring IniPath;
     TDetailRecord *Record = nullptr;
@@ -69,6 +71,8 @@ public:
     // What the opener hands the dialog, then FormCreate: read the file, the controls
     // with their hints, SetDevice. The focus starts in the address box.
     void FormCreate(const std::wstring &kindName, int32_t kind, TDetailRecord &record);
+    // What of "Telport3ip.ini" FormCreate could not read (empty when all of it).
+    const std::wstring &ReadNotice() const { return State.ReadNotice; }
 
 private:
     LRESULT Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -295,7 +299,9 @@ void TSetIPPBXDetail::ReadIPSettings()
     if (!State.FIniExists)
         return;
     Win32FileOps files;
-    State.Read = ReadDetailValues(LoadIniFile(files, State.IniPath));
+    CheckedIniFile read = LoadIniFileChecked(files, State.IniPath);
+    State.Read = ReadDetailValues(read.ini);
+    State.ReadNotice = std::move(read.notice);
 }
 
 // SetDevice: the device name, the address read, the page for the code and its boxes
@@ -460,6 +466,11 @@ int ShowSetIPPBXDetail(TToolContext &ctx, HWND owner, const std::wstring &kindNa
         return IDCANCEL;
     SetWindowContextHelpId(dialog, kHelpContextIpDetail); // F1 opens the guide at the dialog's page
     FormOf<TSetIPPBXDetail>(dialog)->FormCreate(kindName, kind, record);
+    // The file was read as the dialog was made: what could not be read is told before
+    // the dialog shows what could.
+    const std::wstring notice = FormOf<TSetIPPBXDetail>(dialog)->ReadNotice();
+    if (!notice.empty())
+        CenteredMessageBox(ctx.App, owner, notice, kToolCaption, MB_OK | MB_ICONWARNING, owner ? 0 : 2, 0, 0);
     PlaceDialog(dialog, owner);
     return ShowModal(dialog); // destroys the dialog and its form
 }

@@ -8,6 +8,7 @@
 
 #include "gui_driver.h"
 #include "main_form.h"
+#include "settings_check.h"
 #include "texts.h"
 
 using namespace lintest;
@@ -490,7 +491,8 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsNotReplaced)
         const char *name;
         std::string bytes;
         bool hold;
-    } cases[] = {{"over 4 MB", head + std::string(4u * 1024u * 1024u, ';'), false}, {"held", head, true}};
+    } cases[] = {{"over the size limit", head + std::string(lintest::kMaxSettingsFileBytes, ';'), false},
+                 {"held", head, true}};
     const std::wstring path = gui::SettingsFolder() + L"Lintest.ini";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -502,6 +504,7 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsNotReplaced)
         {
             gui::Tool tool(kIpScript0x1000100);
             ASSERT_TRUE(tool.Start());
+            ASSERT_TRUE(tool.Answer(lintest::UnreadableSettingsFileText(path), IDOK)) << "the user is told";
             GoToSecondPage(tool, nullptr); // writes UseType, Adapter and Port
             PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
             ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDYES));

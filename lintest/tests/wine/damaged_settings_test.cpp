@@ -1,0 +1,156 @@
+// The real Lintest.exe started on a damaged "Lintest.ini": it starts with what it
+// could read, names the file it could not read whole in one message, and its save
+// at the end keeps every line of the old file (or, for a file it did not read, the
+// whole file as it was).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "ini_file.h"
+#include "settings_check.h"
+#include "texts.h"
+#include "wine_helpers.h"
+
+namespace {
+
+const wchar_t kMainClass[] = L"TMainForm";
+
+std::wstring SettingsFile()
+{
+    wchar_t buffer[MAX_PATH + 1] = {};
+    SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_COMMON_APPDATA, FALSE);
+    const std::wstring folder = std::wstring(buffer) + L"\\Kovato\\Lintest\\";
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    return folder + L"Lintest.ini";
+}
+
+// The version of the Telport3.dll beside the tool, as the file stores it: with it
+// the stored choice is kept at start-up (a different one resets it).
+std::string LibraryVersionText()
+{
+    HMODULE dll = LoadLibraryW((wt::ExeFolder() + L"Telport3.dll").c_str());
+    if (!dll)
+        return "";
+    using GetVersionFn = void(WINAPI *)(int32_t *);
+    auto get = reinterpret_cast<GetVersionFn>(reinterpret_cast<void *>(GetProcAddress(dll, "GetTelport3Version")));
+    int32_t version = 0;
+    if (get)
+        get(&version);
+    FreeLibrary(dll);
+    return std::to_string(static_cast<uint32_t>(version));
+}
+
+std::vector<std::string> Lines(const std::string &bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t lf = bytes.find('\n', pos);
+        if (lf == std::string::npos)
+            lf = bytes.size();
+        lines.push_back(bytes.substr(pos, lf - pos));
+        pos = lf + 1;
+    }
+    return lines;
+}
+
+HWND WaitForBox(const wt::ChildProcess &p)
+{
+    return wt::WaitForWindow([&] { return wt::FindProcessWindow(p.Pid(), L"#32770"); }, 30000);
+}
+
+TEST(DamagedSettings, WizardStartsTellsTheUserAndKeepsTheFileOnTheNextSave)
+{
+    enum class Message { None, WholeFile, Lines };
+    const std::string version = LibraryVersionText();
+    ASSERT_FALSE(version.empty());
+    // A stored choice the wizard keeps when it reads it: it writes it back as it was.
+    const std::string choice = "[COMMON]\r\nUseType=0\r\nAdapter=2\r\nPort=COM4\r\n[VERSION]\r\nDLL=" + version +
+                               "\r\n[Other]\r\nOwn=kept\r\n";
+    std::string random(3000, '\0');
+    uint32_t seed = 99u;
+    for (char &c : random)
+        c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::string lfOnly = choice;
+    for (std::size_t p; (p = lfOnly.find("\r\n")) != std::string::npos;)
+        lfOnly.erase(p, 1);
+
+    struct Case {
+        const char *name;
+        std::string bytes;
+        Message message;
+        bool choiceRead; // the stored choice was read (and so is written back)
+    };
+    const Case cases[] = {
+        {"random bytes", random, Message::Lines, false},
+        {"10 MB", choice + std::string(10u << 20, ';'), Message::WholeFile, false},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + choice, Message::None, true},
+        {"LF line ends only", lfOnly, Message::None, true},
+    };
+    const std::wstring path = SettingsFile();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(wt::WriteBytes(path, c.bytes));
+        const std::wstring folder = wt::ExeFolder();
+        wt::ChildProcess p(folder + L"Lintest.exe", folder);
+        ASSERT_TRUE(p.Started());
+        HWND main = wt::WaitForWindow([&] { return wt::FindProcessWindow(p.Pid(), kMainClass); }, 30000);
+        ASSERT_NE(main, nullptr) << "the wizard starts";
+
+        if (c.message != Message::None) {
+            HWND box = WaitForBox(p);
+            ASSERT_NE(box, nullptr) << "the user is told";
+            const std::wstring expected =
+                c.message == Message::WholeFile
+                    ? lintest::UnreadableSettingsFileText(path)
+                    : lintest::UnreadableSettingsLinesText(path, sjis_ini::IniFile::Parse(c.bytes).UnreadableLines());
+            EXPECT_EQ(wt::MessageBoxText(box), expected);
+            EXPECT_EQ(wt::TextOf(box), lintest::kToolCaption);
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            ASSERT_NE(wt::WaitForWindow([&] { return IsWindow(box) ? nullptr : main; }, 20000), nullptr);
+        }
+        // Closing: the first box now is the close question (no message was left up).
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        HWND question = WaitForBox(p);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(wt::MessageBoxText(question), lintest::kCloseQuestionText) << "no message about the file";
+        PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+        EXPECT_EQ(p.WaitExit(20000), 0u);
+
+        const std::string after = wt::ReadBytes(path);
+        if (c.message == Message::WholeFile) {
+            EXPECT_TRUE(after == c.bytes) << "a file the wizard could not read is not written";
+            continue;
+        }
+        const sjis_ini::IniFile saved = sjis_ini::IniFile::Parse(after);
+        EXPECT_EQ(saved.ReadString("VERSION", "DLL", ""), version) << "the save wrote its keys";
+        if (c.choiceRead) {
+            EXPECT_EQ(saved.ReadString("COMMON", "Port", ""), "COM4") << "the stored choice was read";
+            EXPECT_EQ(saved.ReadInteger("COMMON", "Adapter", -5), 2);
+            EXPECT_EQ(saved.ReadString("Other", "Own", ""), "kept");
+        }
+        // Every line of the old file is still there, in order; of a file read whole,
+        // the key lines may carry the values the save wrote.
+        const std::vector<std::string> newLines = Lines(after);
+        std::size_t at = 0;
+        for (const std::string &line : Lines(c.bytes)) {
+            if (c.message == Message::None && line.find('=') != std::string::npos)
+                continue;
+            while (at < newLines.size() && newLines[at] != line)
+                ++at;
+            ASSERT_LT(at, newLines.size()) << "a line of the old file is gone: " << testing::PrintToString(line);
+            ++at;
+        }
+        if (c.bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            EXPECT_EQ(after.compare(0, 3, "\xEF\xBB\xBF"), 0) << "the byte-order mark stays";
+        }
+        if (c.bytes.find('\r') == std::string::npos) {
+            EXPECT_EQ(after.find('\r'), std::string::npos) << "an LF file stays an LF file";
+        }
+    }
+    DeleteFileW(path.c_str());
+}
+
+} // namespace

@@ -51,15 +51,22 @@ int32_t LoadResult(uint8_t choice)
     return results[(choice >> 1) & 3];
 }
 
-// Answers each read from the input, and works out what the loop should report.
-class InputPollDriver : public ScriptedUsbDriver {
+// A scripted driver that answers from the input, whose end is the close, and works out
+// what the loop should report as it answers.
+template <typename Driver> class FromInput : public Driver {
 public:
-    FuzzInput *in;
+    FuzzInput *in = nullptr;
     std::vector<std::string> expected;
     bool expectError = false;
 
     bool TerminateRequested() const override { return in->Left() == 0; }
 
+protected:
+    void Broken(const char *what) override { FuzzBroken(what); }
+};
+
+// Answers each read from the input, and works out what the loop should report.
+class InputPollDriver : public FromInput<ScriptedUsbDriver> {
 private:
     bool NextPoll(Poll &p) override
     {
@@ -78,7 +85,6 @@ private:
     {
         Expect(p.ok, !p.ok && p.result1 == 1 && p.result2 == 131, block);
     }
-    void Broken(const char *what) override { FuzzBroken(what); }
 
     // The rule: the first block is kept; a failed first read is tried once more after a
     // pause, a second failure ends the line with 313; later, two failed reads in a row
@@ -117,14 +123,7 @@ private:
 
 // Arms, delays and fills each notification from the input, and works out what the
 // loop should report; the input's end is the close.
-class InputItmuxDriver : public ScriptedItmuxDriver {
-public:
-    FuzzInput *in;
-    std::vector<std::string> expected;
-    bool expectError = false;
-
-    bool TerminateRequested() const override { return in->Left() == 0; }
-
+class InputItmuxDriver : public FromInput<ScriptedItmuxDriver> {
 private:
     bool NextArm(int &slices) override
     {
@@ -147,7 +146,6 @@ private:
         return true;
     }
     void Idle() override {}
-    void Broken(const char *what) override { FuzzBroken(what); }
 };
 
 // What the driver loaded, opened and made, and how it was released, without the

@@ -14,10 +14,14 @@
 
 #include "dial.h"
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 
 namespace {
 
 using tp::DialMethod;
+
+const DialMethod kMethods[] = {DialMethod::None,  DialMethod::AtBackslashD, DialMethod::AtBangD,
+                              DialMethod::Mn128, DialMethod::Usb,          DialMethod::Itmux};
 using tp::DialStep;
 
 std::string Digits(const char *number)
@@ -139,15 +143,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 6)
         return 0;
-    const DialMethod methods[] = {DialMethod::None, DialMethod::AtBackslashD, DialMethod::AtBangD,
-                                  DialMethod::Mn128, DialMethod::Usb, DialMethod::Itmux};
-    const DialMethod method = methods[data[0] % 6];
-    int32_t port;
-    std::memcpy(&port, data + 1, 4);
-    if (data[0] & 0x80)
+    FuzzInput in(data, size);
+    const uint8_t choice = in.Byte();
+    const DialMethod method = kMethods[choice % 6];
+    int32_t port = in.Take<int32_t>();
+    if (choice & 0x80)
         port = static_cast<int8_t>(port); // small ports, the ones that matter, more often
-    const uint8_t failures = data[5];
-    std::string text(reinterpret_cast<const char *>(data + 6), size - 6);
+    const uint8_t failures = in.Byte();
+    const std::string text = in.Rest();
     const ExactBlock number(text.c_str(), text.size() + 1); // with its terminator, no more
 
     char kept[tp::kDialDigitsMax + 1];

@@ -20,6 +20,13 @@
         }                                                                                  \
     } while (0)
 
+// A property, checked elsewhere, does not hold: what says which.
+[[noreturn]] inline void FuzzBroken(const char *what)
+{
+    std::fprintf(stderr, "property does not hold: %s\n", what);
+    std::abort();
+}
+
 // A block of exactly size bytes holding a copy of data (a null-free block for 0).
 class ExactBlock {
 public:

@@ -12,12 +12,18 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "ip_detail.h"
 
 namespace {
 
 using lintest::DetailField;
 using lintest::DetailPage;
+
+const DetailPage kPages[] = {DetailPage::Param1, DetailPage::Param2, DetailPage::Param3,
+                             DetailPage::Param4, DetailPage::Param5, DetailPage::Param9};
+const DetailField kFields[] = {DetailField::Host, DetailField::From, DetailField::Telno, DetailField::User,
+                               DetailField::Password};
 
 // Four dot-separated parts, each "0" or 1-3 digits without a leading zero, at most 255.
 bool PlainAddress(const std::string &text)
@@ -74,24 +80,14 @@ bool OnPage(DetailPage page, DetailField field)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    const DetailPage pages[] = {DetailPage::Param1, DetailPage::Param2, DetailPage::Param3,
-                                DetailPage::Param4, DetailPage::Param5, DetailPage::Param9};
-    const DetailPage page = pages[data[0] % 6];
-    size_t at = 1;
+    FuzzInput in(data, size); // an empty input is empty boxes and an empty file
+    const DetailPage page = in.Pick(kPages);
     lintest::DetailValues boxes;
-    const DetailField fields[] = {DetailField::Host, DetailField::From, DetailField::Telno, DetailField::User,
-                                  DetailField::Password};
-    for (DetailField f : fields) {
-        const size_t n = at < size ? data[at++] % 48 : 0;
-        const size_t take = n < size - at ? n : size - at;
-        boxes[f] = std::string(reinterpret_cast<const char *>(data + at), take);
-        at += take;
-    }
-    const std::string file(reinterpret_cast<const char *>(data + at), size - at);
+    for (DetailField f : kFields)
+        boxes[f] = in.Bytes(in.Byte() % 48);
+    const std::string file = in.Rest();
 
-    for (DetailField f : fields) {
+    for (DetailField f : kFields) {
         const std::string &v = boxes[f];
         FUZZ_CHECK(lintest::IsValidIPAddress(v) == PlainAddress(v));
         // The double-byte test runs on whole characters: a lead byte that is itself
@@ -124,12 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     sjis_ini::IniFile ini = sjis_ini::IniFile::Parse(file);
     const lintest::DetailValues before = lintest::ReadDetailValues(ini);
     lintest::DetailValues written = trimmed;
-    for (DetailField f : fields)
+    for (DetailField f : kFields)
         if (written[f].find_first_of("\r\n") != std::string::npos)
             written[f].clear(); // a text box holds one line
     lintest::WriteDetailValues(ini, page, written);
     const lintest::DetailValues after = lintest::ReadDetailValues(sjis_ini::IniFile::Parse(ini.Serialize()));
-    for (DetailField f : fields)
+    for (DetailField f : kFields)
         FUZZ_CHECK(after[f] == (OnPage(page, f) ? written[f] : before[f]));
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "history_read.h"
 
 namespace {
@@ -95,22 +96,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 5)
         return 0;
+    FuzzInput in(data, size);
     tp::LocalDate today;
-    today.year = 1990 + (data[0] | data[1] << 8) % 150;
-    today.month = 1 + data[2] % 12;
-    today.day = 1 + data[3] % 31;
-    const int32_t count = static_cast<int8_t>(data[4]) * 2; // -256..254
-    data += 5;
-    size = size - 5;
+    const int low = in.Byte();
+    today.year = 1990 + (low | in.Byte() << 8) % 150;
+    today.month = 1 + in.Byte() % 12;
+    today.day = 1 + in.Byte() % 31;
+    const int32_t count = static_cast<int8_t>(in.Byte()) * 2; // -256..254
 
     ScriptedLine line;
-    while (size >= 2) {
+    while (in.Left() >= 2) {
         Scripted reply;
-        reply.handed = data[0] & 1;
-        const size_t length = data[1] < size - 2 ? data[1] : size - 2;
-        const ExactBlock bytes(data + 2, length);
-        data += 2 + length;
-        size -= 2 + length;
+        reply.handed = in.Byte() & 1;
+        const ExactBlock bytes(in.Piece());
         std::memset(&reply.fields, 0xA5, sizeof reply.fields);
         tp::ParseStxRecord(bytes.data(), bytes.size(), reply.fields);
 

@@ -20,105 +20,35 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "line_errors.h"
+#include "native/scripted_port.h"
 #include "recv_loop.h"
 
 namespace {
 
 constexpr int32_t kTypes[] = {1, 9, 1010, 3, 5, 10, 13, 30, 50, 2};
 
-struct Input {
-    const uint8_t *p;
-    size_t left;
-    bool Byte(uint8_t &out)
-    {
-        if (left == 0)
-            return false;
-        out = *p++;
-        --left;
-        return true;
-    }
-    std::string Piece()
-    {
-        uint8_t n = 0;
-        Byte(n);
-        const size_t take = n < left ? n : left;
-        std::string s(reinterpret_cast<const char *>(p), take);
-        p += take;
-        left -= take;
-        return s;
-    }
-};
-
-struct Event {
-    uint32_t mask = 0;
-    std::string bytes;
-    uint32_t errors = 0;
-    int slices = 0;
-    int history = -1;
-};
-
-class ScriptedPort : public tp::SerialPort, public tp::RecvEvents {
+// The properties a single call must hold, checked as the loop makes it, and the counts
+// the run's properties need.
+class CheckedPort : public ScriptedPort {
 public:
-    std::deque<Event> script;
-    std::deque<std::string> duringPause, duringNotify;
-    std::string input;
     std::string read; // every byte the loop took from the port, in order
     std::string sinceRx; // bytes of the events that fired after the last data event
-    tp::RecvLoop *loop = nullptr;
     bool nd = false;
-    bool listening = false;
     size_t acks = 0;
     size_t recordReady = 0;
     size_t quieted = 0; // event mask cleared, then the record pause
-    bool lastMaskZero = false;
     std::vector<std::string> numbers;
-    std::vector<int> numbersInHistory;
 
-    bool SetMask(uint32_t mask) override
-    {
-        lastMaskZero = mask == 0;
-        return true;
-    }
-    bool StartWait() override
-    {
-        listening = true;
-        mask_ = 0;
-        if (script.empty())
-            return false;
-        current_ = script.front();
-        script.pop_front();
-        if (current_.slices == 0) {
-            Fire();
-            return false;
-        }
-        slicesLeft_ = current_.slices;
-        return true;
-    }
-    bool WaitSlice(uint32_t) override
-    {
-        if (--slicesLeft_ > 0)
-            return false;
-        Fire();
-        return true;
-    }
-    uint32_t FinishWait() override { return mask_; }
-    uint32_t ClearErrors() override
-    {
-        const uint32_t e = errors_;
-        errors_ = 0;
-        return e;
-    }
-    size_t ReadAvailable(void *buffer, size_t size) override
+private:
+    void OnSetMask(uint32_t mask) override { lastMaskZero_ = mask == 0; }
+    void OnRead(size_t size, const char *bytes, size_t n) override
     {
         FUZZ_CHECK(size >= 1 && size <= tp::RecvLoop::kChunkSize);
-        const size_t n = input.size() < size ? input.size() : size;
-        std::memcpy(buffer, input.data(), n);
-        read.append(input, 0, n);
-        input.erase(0, n);
-        return n;
+        read.append(bytes, n);
     }
-    void Write(const void *bytes, size_t length) override
+    void OnWrite(const void *bytes, size_t length) override
     {
         if (!listening)
             return; // set-up commands
@@ -126,21 +56,16 @@ public:
         FUZZ_CHECK(length == 1 && *static_cast<const char *>(bytes) == 0x06);
         ++acks;
     }
-    void Purge() override { input.clear(); }
-    void Sleep(uint32_t ms) override
+    void OnSleep(uint32_t ms) override
     {
         if (!listening)
             return;
         if (ms == tp::RecvLoop::kRecordPauseMs) {
-            FUZZ_CHECK(lastMaskZero); // the port is quiet while a record is handled
+            FUZZ_CHECK(lastMaskZero_); // the port is quiet while a record is handled
             ++quieted;
-            if (!duringPause.empty()) {
-                input += duringPause.front();
-                duringPause.pop_front();
-            }
         }
     }
-    void Notify(uint32_t message, const TNotifyData &data) override
+    void OnNotify(uint32_t message, const TNotifyData &data) override
     {
         FUZZ_CHECK(data.Text != nullptr && data.Length >= 0);
         FUZZ_CHECK(std::strlen(data.Text) == static_cast<size_t>(data.Length));
@@ -154,34 +79,20 @@ public:
             FUZZ_CHECK(data.Code >= 1 && data.Code <= 10);
             FUZZ_CHECK(std::strcmp(data.Text, tp::LineErrorText(data.Code)) == 0);
         }
-        if (!duringNotify.empty()) {
-            input += duringNotify.front();
-            duringNotify.pop_front();
-        }
     }
-    void SignalRecordReady() override
+    void OnRecordReady() override
     {
         FUZZ_CHECK(nd && loop->HistoryMode.load() != 0);
         ++recordReady;
     }
-
-private:
-    void Fire()
+    void OnFire(const PortEvent &event) override
     {
-        mask_ = current_.mask;
-        input += current_.bytes;
-        if (mask_ & tp::kEvRxChar)
+        if (event.mask & tp::kEvRxChar)
             sinceRx.clear();
         else
-            sinceRx += current_.bytes;
-        if (current_.history >= 0)
-            loop->HistoryMode = current_.history;
-        errors_ |= current_.errors;
+            sinceRx += event.bytes;
     }
-    Event current_{};
-    uint32_t mask_ = 0;
-    uint32_t errors_ = 0;
-    int slicesLeft_ = 0;
+    bool lastMaskZero_ = false;
 };
 
 // The records of a byte stream as the framing cuts them, with the receive buffer's
@@ -229,15 +140,11 @@ bool IsSubsequence(const std::vector<std::string> &part, const std::vector<std::
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Input in{data, size};
-    uint8_t typeByte = 0, ctiByte = 0;
-    in.Byte(typeByte);
-    in.Byte(ctiByte);
-
-    ScriptedPort port;
+    FuzzInput in(data, size);
+    CheckedPort port;
     tp::RecvLoop loop(port, port);
-    loop.TypeCode = kTypes[typeByte % (sizeof kTypes / sizeof kTypes[0])];
-    loop.CTISet = ctiByte & 1;
+    loop.TypeCode = in.Pick(kTypes);
+    loop.CTISet = in.Byte() & 1;
     port.loop = &loop;
     tp::SerialRules rules;
     FUZZ_CHECK(tp::SerialRulesFor(loop.TypeCode, loop.CTISet, rules));
@@ -246,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool plain = true; // no error event, no history reader
     uint8_t control;
     while (port.script.size() < 200 && in.Byte(control)) {
-        Event e;
+        PortEvent e;
         switch (control & 7) {
         case 4: e.mask = tp::kEvErr; break;
         case 5: e.mask = tp::kEvErr | tp::kEvRxChar; break;
@@ -260,8 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             plain = false;
         }
         if (e.mask == tp::kEvErr) {
-            uint8_t flags = 0;
-            in.Byte(flags);
+            const uint8_t flags = in.Byte();
             e.errors = (flags & 0x1F) | ((flags & 0xE0) << 3) | (flags & 0x80 ? 0x8000 : 0);
             plain = false;
         }

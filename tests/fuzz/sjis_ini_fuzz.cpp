@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "ini_file.h"
 #include "sjis.h"
 
@@ -87,16 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 3)
         return 0;
-    size_t lengths[3] = {data[0] % 64u, data[1] % 64u, data[2] % 64u};
-    std::string_view rest(reinterpret_cast<const char *>(data + 3), size - 3);
-    std::string parts[3];
-    for (int i = 0; i < 3; ++i) {
-        const size_t n = lengths[i] < rest.size() ? lengths[i] : rest.size();
-        parts[i] = std::string(rest.substr(0, n));
-        rest.remove_prefix(n);
-    }
-    const std::string &section = parts[0], &key = parts[1], &value = parts[2];
-    const std::string file(rest);
+    FuzzInput in(data, size);
+    const size_t sectionLength = in.Byte() % 64u;
+    const size_t keyLength = in.Byte() % 64u;
+    const size_t valueLength = in.Byte() % 64u;
+    const std::string section = in.Bytes(sectionLength);
+    const std::string key = in.Bytes(keyLength);
+    const std::string value = in.Bytes(valueLength);
+    const std::string file = in.Rest();
 
     CheckHelpers(file);
     CheckHelpers(value);

@@ -18,30 +18,12 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "line_errors.h"
+#include "native/scripted_drivers.h"
 #include "usb_loops.h"
 
 namespace {
-
-struct Input {
-    const uint8_t *p;
-    size_t left;
-    bool Byte(uint8_t &out)
-    {
-        if (left == 0)
-            return false;
-        out = *p++;
-        --left;
-        return true;
-    }
-    void Fill(uint8_t *out, size_t n)
-    {
-        const size_t take = n < left ? n : left;
-        std::memcpy(out, p, take);
-        p += take;
-        left -= take;
-    }
-};
 
 class Sink : public tp::NotifySink {
 public:
@@ -69,50 +51,41 @@ int32_t LoadResult(uint8_t choice)
     return results[(choice >> 1) & 3];
 }
 
-class PollDriver : public tp::UsbDriver {
+// A scripted driver that answers from the input, whose end is the close, and works out
+// what the loop should report as it answers.
+template <typename Driver> class FromInput : public Driver {
 public:
-    Input *in;
-    int32_t loadResult = 0;
-    std::vector<std::string> log;
-    // What the loop should report, worked out as the driver answers.
+    FuzzInput *in = nullptr;
     std::vector<std::string> expected;
     bool expectError = false;
 
-    int32_t Load() override
+    bool TerminateRequested() const override { return in->Left() == 0; }
+
+protected:
+    void Broken(const char *what) override { FuzzBroken(what); }
+};
+
+// Answers each read from the input, and works out what the loop should report.
+class InputPollDriver : public FromInput<ScriptedUsbDriver> {
+private:
+    bool NextPoll(Poll &p) override
     {
-        log.push_back("load");
-        return loadResult;
-    }
-    void Unload() override { log.push_back("unload"); }
-    bool ReadCallStatus(uint8_t (&block)[tp::kUsbCallStatusSize], uint32_t &result1, uint32_t &result2) override
-    {
-        for (uint8_t b : block)
-            FUZZ_CHECK(b == 0);
-        FUZZ_CHECK(result1 == 0 && result2 == 0);
-        uint8_t flags = 0;
-        in->Byte(flags);
-        const bool ok = flags & 1;
-        const bool busy = flags & 2;
-        if (!ok) {
-            if (busy) {
-                result1 = 1;
-                result2 = 131;
-            }
-            Expect(false, busy, block);
-            return false;
+        const uint8_t flags = in->Byte();
+        p.ok = flags & 1;
+        if (p.ok) {
+            p.block.assign(tp::kUsbCallStatusSize, 0);
+            in->Fill(p.block.data(), p.block.size());
+        } else if (flags & 2) {
+            p.result1 = 1;
+            p.result2 = 131;
         }
-        in->Fill(block, sizeof block);
-        Expect(true, false, block);
         return true;
     }
-    bool Pause(uint32_t ms) override
+    void OnPoll(const Poll &p, const uint8_t (&block)[tp::kUsbCallStatusSize]) override
     {
-        FUZZ_CHECK(ms == tp::UsbPollLoop::kPollMs);
-        return TerminateRequested();
+        Expect(p.ok, !p.ok && p.result1 == 1 && p.result2 == 131, block);
     }
-    bool TerminateRequested() const override { return in->left == 0; }
 
-private:
     // The rule: the first block is kept; a failed first read is tried once more after a
     // pause, a second failure ends the line with 313; later, two failed reads in a row
     // end it unless the driver says it is busy (1, 131).
@@ -148,81 +121,56 @@ private:
     int reads_ = 0;
 };
 
-class ItmuxDriver : public tp::ItmuxDriver {
-public:
-    Input *in;
-    int32_t loadResult = 0;
-    uint8_t openFlags = 0;
-    std::vector<std::string> log;
-    std::vector<std::string> expected;
-    bool expectError = false;
-    uint8_t *armed = nullptr;
-    int slicesLeft = 0;
-
-    int32_t Load() override
+// Arms, delays and fills each notification from the input, and works out what the
+// loop should report; the input's end is the close.
+class InputItmuxDriver : public FromInput<ScriptedItmuxDriver> {
+private:
+    bool NextArm(int &slices) override
     {
-        log.push_back("load");
-        if (loadResult)
-            return loadResult;
-        in->Byte(openFlags);
-        expectError = !(openFlags & 1) || !(openFlags & 2);
-        return 0;
-    }
-    void Unload() override { log.push_back("unload"); }
-    bool OpenDevice() override
-    {
-        log.push_back("open");
-        return openFlags & 1;
-    }
-    bool MakeEvent() override
-    {
-        log.push_back("event");
-        return openFlags & 2;
-    }
-    bool ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize]) override
-    {
-        for (uint8_t b : buffer)
-            FUZZ_CHECK(b == 0);
-        uint8_t flags = 0;
-        in->Byte(flags);
+        const uint8_t flags = in->Byte();
         if (flags & 1) {
             expectError = true;
             return false;
         }
-        armed = buffer;
-        slicesLeft = (flags >> 1) & 7;
+        slices = (flags >> 1) & 7;
         return true;
     }
-    bool WaitEvent(uint32_t ms) override
+    bool Deliver(uint8_t (&buffer)[tp::kItmuxNotificationSize]) override
     {
-        FUZZ_CHECK(ms == tp::ItmuxWaitLoop::kWaitSliceMs && armed != nullptr);
-        if (slicesLeft-- > 0 || in->left == 0)
+        if (in->Left() == 0)
             return false;
-        in->Fill(armed, tp::kItmuxNotificationSize);
+        in->Fill(buffer, sizeof buffer);
         tp::UsbNumberText text;
-        if (tp::ItmuxNotificationText(*reinterpret_cast<uint8_t(*)[tp::kItmuxNotificationSize]>(armed), text) > 0)
+        if (tp::ItmuxNotificationText(buffer, text) > 0)
             expected.push_back(text);
-        armed = nullptr;
         return true;
     }
-    void ResetEvent() override {}
-    void CloseEvent() override { log.push_back("close-event"); }
-    void CloseDevice() override { log.push_back("close-device"); }
-    bool TerminateRequested() const override { return in->left == 0; }
+    void Idle() override {}
 };
+
+// What the driver loaded, opened and made, and how it was released, without the
+// polling and waiting in between.
+std::vector<std::string> Lifecycle(const std::vector<std::string> &log)
+{
+    std::vector<std::string> out;
+    for (const std::string &entry : log)
+        if (entry == "load" || entry == "open" || entry == "event" || entry == "close device" ||
+            entry == "close event" || entry == "unload")
+            out.push_back(entry);
+    return out;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Input in{data, size};
-    uint8_t choice = 0;
-    in.Byte(choice);
+    FuzzInput in(data, size);
+    const uint8_t choice = in.Byte();
     Sink sink;
     const int32_t load = LoadResult(choice);
 
     if ((choice & 1) == 0) {
-        PollDriver driver;
+        InputPollDriver driver;
         driver.in = &in;
         driver.loadResult = load;
         tp::UsbPollLoop loop(driver, sink);
@@ -234,13 +182,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         FUZZ_CHECK(sink.numbers == driver.expected);
         FUZZ_CHECK((sink.error == TP_LINEERROR_USB_OTHER) == driver.expectError);
-        FUZZ_CHECK((std::vector<std::string>{"load", "unload"}) == driver.log);
+        FUZZ_CHECK((std::vector<std::string>{"load", "unload"}) == Lifecycle(driver.log));
         return 0;
     }
 
-    ItmuxDriver driver;
+    InputItmuxDriver driver;
     driver.in = &in;
     driver.loadResult = load;
+    uint8_t openFlags = 0;
+    if (load == 0) {
+        // Loading is the loop's first step: the flags come next in the input.
+        openFlags = in.Byte();
+        driver.deviceOpens = openFlags & 1;
+        driver.eventMade = openFlags & 2;
+        driver.expectError = !driver.deviceOpens || !driver.eventMade;
+    }
     tp::ItmuxWaitLoop loop(driver, sink);
     loop.Execute();
     if (load != 0) {
@@ -250,13 +206,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(sink.numbers == driver.expected);
     FUZZ_CHECK((sink.error == TP_LINEERROR_USB_OTHER) == driver.expectError);
     std::vector<std::string> release = {"load", "open"};
-    if (driver.openFlags & 1) {
+    if (openFlags & 1) {
         release.push_back("event");
-        release.push_back("close-device");
-        if (driver.openFlags & 2)
-            release.push_back("close-event");
+        release.push_back("close device");
+        if (openFlags & 2)
+            release.push_back("close event");
     }
     release.push_back("unload");
-    FUZZ_CHECK(driver.log == release);
+    FUZZ_CHECK(Lifecycle(driver.log) == release);
     return 0;
 }

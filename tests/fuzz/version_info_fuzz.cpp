@@ -10,24 +10,11 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "texts.h"
 #include "version_info.h"
 
 namespace {
-
-struct Reader {
-    const uint8_t *p;
-    size_t left;
-    template <typename T> T Take()
-    {
-        T value{};
-        const size_t n = sizeof value < left ? sizeof value : left;
-        std::memcpy(&value, p, n);
-        p += n;
-        left -= n;
-        return value;
-    }
-};
 
 std::wstring Wide(const char *text)
 {
@@ -74,7 +61,7 @@ void CheckThousands(double value, wchar_t separator)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Reader in{data, size};
+    FuzzInput in(data, size);
     lintest::FileVersion file;
     file.ms = in.Take<uint32_t>();
     file.ls = in.Take<uint32_t>();
@@ -93,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     os.workstation = flags & 0x40;
     os.suiteMask = in.Take<uint16_t>();
     const uint32_t productType = in.Take<uint8_t>();
-    while (in.left >= 2 && os.servicePack.size() < 127)
+    while (in.Left() >= 2 && os.servicePack.size() < 127)
         os.servicePack += static_cast<wchar_t>(in.Take<uint16_t>());
 
     // Title: the tool's name, then "Version a.b" or "Version a.b.c".

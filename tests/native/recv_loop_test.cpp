@@ -12,117 +12,20 @@
 #include "../printable.h"
 #include "line_errors.h"
 #include "recv_loop.h"
+#include "scripted_port.h"
 
 namespace {
 
-// One port event as the script delivers it.
-struct Event {
-    uint32_t mask;
-    std::string bytes;      // arrive in the input queue with the event
-    uint32_t errors = 0;    // reported by the next ClearErrors
-    int slices = 0;         // 200 ms slices before the event fires (0: at once)
-    int history = -1;       // the history reader switches the mode as the event fires
-};
-
 // Everything the loop does to the port and reports goes into one log, in order.
-class ScriptedPort : public tp::SerialPort, public tp::RecvEvents {
+class LoggedPort : public ScriptedPort {
 public:
-    std::deque<Event> script;
     std::vector<std::string> log;
-    std::string input;         // the port's input queue
-    tp::RecvLoop *loop = nullptr;
     int terminateAtSlice = -1; // request the end during this wait slice
     std::vector<std::string> numberAtWrite; // the loop's Number when each write began
     std::vector<TNotifyData> notes;
     std::vector<std::string> noteTexts;
     std::vector<size_t> noteStrlens; // of Text, taken during the call
     std::vector<size_t> readSizes;
-    // Bytes that arrive while the loop pauses after a record, and while the host
-    // handles a notification: one entry per pause or notification, in turn.
-    std::deque<std::string> duringPause;
-    std::deque<std::string> duringNotify;
-
-    bool SetMask(uint32_t mask) override
-    {
-        log.push_back("mask " + std::to_string(mask));
-        return true;
-    }
-    bool StartWait() override
-    {
-        log.push_back("wait");
-        mask_ = 0;
-        if (script.empty())
-            return false; // fails at once: the mask stays 0
-        current_ = script.front();
-        script.pop_front();
-        if (current_.slices == 0) {
-            Fire();
-            return false;
-        }
-        slicesLeft_ = current_.slices;
-        return true;
-    }
-    bool WaitSlice(uint32_t ms) override
-    {
-        log.push_back("slice " + std::to_string(ms));
-        ++slices_;
-        if (slices_ == terminateAtSlice)
-            loop->RequestTerminate();
-        if (--slicesLeft_ > 0)
-            return false;
-        Fire();
-        return true;
-    }
-    uint32_t FinishWait() override { return mask_; }
-    uint32_t ClearErrors() override
-    {
-        log.push_back("clear-errors");
-        const uint32_t e = errors_;
-        errors_ = 0;
-        return e;
-    }
-    size_t ReadAvailable(void *buffer, size_t size) override
-    {
-        const size_t n = input.size() < size ? input.size() : size;
-        readSizes.push_back(size);
-        std::memcpy(buffer, input.data(), n);
-        input.erase(0, n);
-        return n;
-    }
-    void Write(const void *bytes, size_t length) override
-    {
-        log.push_back("write " + Printable(std::string(static_cast<const char *>(bytes), length)));
-        numberAtWrite.push_back(loop ? loop->Fields.Number : "");
-    }
-    void Purge() override
-    {
-        log.push_back("purge");
-        input.clear();
-    }
-    void Sleep(uint32_t ms) override
-    {
-        log.push_back("sleep " + std::to_string(ms));
-        // The set-up commands pause as long; only pauses after the first wait count.
-        const bool listening = std::find(log.begin(), log.end(), "wait") != log.end();
-        if (listening && ms == tp::RecvLoop::kRecordPauseMs && !duringPause.empty()) {
-            input += duringPause.front();
-            duringPause.pop_front();
-        }
-    }
-
-    void Notify(uint32_t message, const TNotifyData &data) override
-    {
-        notes.push_back(data);
-        noteTexts.push_back(std::string(data.Text, data.Length));
-        noteStrlens.push_back(std::strlen(data.Text));
-        log.push_back("notify " + std::to_string(message) + " " + std::to_string(data.Code) + " " +
-                      Printable(data.Text));
-        if (!duringNotify.empty()) {
-            input += duringNotify.front();
-            duringNotify.pop_front();
-        }
-    }
-    void SignalRecordReady() override { log.push_back("record-ready"); }
 
     // The log without the waits, which every test would otherwise repeat.
     std::vector<std::string> Actions() const
@@ -135,18 +38,33 @@ public:
     }
 
 private:
-    void Fire()
+    void OnSetMask(uint32_t mask) override { log.push_back("mask " + std::to_string(mask)); }
+    void OnStartWait() override { log.push_back("wait"); }
+    void OnWaitSlice(uint32_t ms) override
     {
-        mask_ = current_.mask;
-        input += current_.bytes;
-        if (current_.history >= 0 && loop)
-            loop->HistoryMode = current_.history;
-        errors_ |= current_.errors;
+        log.push_back("slice " + std::to_string(ms));
+        ++slices_;
+        if (slices_ == terminateAtSlice)
+            loop->RequestTerminate();
     }
-    Event current_{};
-    uint32_t mask_ = 0;
-    uint32_t errors_ = 0;
-    int slicesLeft_ = 0;
+    void OnClearErrors() override { log.push_back("clear-errors"); }
+    void OnRead(size_t size, const char *, size_t) override { readSizes.push_back(size); }
+    void OnWrite(const void *bytes, size_t length) override
+    {
+        log.push_back("write " + Printable(std::string(static_cast<const char *>(bytes), length)));
+        numberAtWrite.push_back(loop ? loop->Fields.Number : "");
+    }
+    void OnPurge() override { log.push_back("purge"); }
+    void OnSleep(uint32_t ms) override { log.push_back("sleep " + std::to_string(ms)); }
+    void OnNotify(uint32_t message, const TNotifyData &data) override
+    {
+        notes.push_back(data);
+        noteTexts.push_back(std::string(data.Text, data.Length));
+        noteStrlens.push_back(std::strlen(data.Text));
+        log.push_back("notify " + std::to_string(message) + " " + std::to_string(data.Code) + " " +
+                      Printable(data.Text));
+    }
+    void OnRecordReady() override { log.push_back("record-ready"); }
     int slices_ = 0;
 };
 
@@ -155,7 +73,7 @@ constexpr uint32_t kErr = tp::kEvErr;
 const std::string kNdRecord = std::string("\x02") + "0123 1045" + "0312345678          " + "\x03";
 
 struct Line {
-    ScriptedPort port;
+    LoggedPort port;
     tp::RecvLoop loop{port, port};
     Line(int32_t type, int32_t cti = 1)
     {
@@ -163,7 +81,7 @@ struct Line {
         loop.CTISet = cti;
         port.loop = &loop;
     }
-    void Run(std::deque<Event> script)
+    void Run(std::deque<PortEvent> script)
     {
         port.script = std::move(script);
         loop.Execute();
@@ -312,7 +230,7 @@ TEST(RecvLoop, SplitRecordsAreGatheredAcrossEvents)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         Line line(c.type);
-        std::deque<Event> script;
+        std::deque<PortEvent> script;
         for (const std::string &p : c.pieces)
             script.push_back({kRx, p, 0, 2}); // each piece after a pending wait
         line.Run(script);
@@ -474,7 +392,7 @@ TEST(RecvLoop, MoreThan300BytesWithoutARecordAreDropped)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         Line line(15);
-        std::deque<Event> script;
+        std::deque<PortEvent> script;
         for (const std::string &b : c.before)
             script.push_back({kRx, b});
         script.push_back({kRx, "RING : 0312345678\r"});
@@ -626,10 +544,10 @@ TEST(RecvLoopGarbage, RandomEventsGiveWellFormedNotificationsOnly)
     for (int round = 0; round < 300; ++round) {
         Line line(types[random() % (sizeof types / sizeof types[0])], static_cast<int32_t>(random() % 2));
         line.loop.HistoryMode = random() % 8 == 0;
-        std::deque<Event> script;
+        std::deque<PortEvent> script;
         const int events = 1 + random() % 40;
         for (int e = 0; e < events; ++e) {
-            Event ev{};
+            PortEvent ev{};
             const uint32_t kind = random() % 10;
             ev.mask = kind < 7 ? kRx : kind < 8 ? kErr : kind < 9 ? (kRx | kErr) : 0x0004;
             const size_t length = random() % 200;

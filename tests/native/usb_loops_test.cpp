@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "line_errors.h"
+#include "scripted_drivers.h"
 #include "usb_loops.h"
 
 namespace {
@@ -31,13 +32,6 @@ public:
     }
 };
 
-// One answer of the scripted USB driver to a code-17 read.
-struct Poll {
-    bool ok;
-    std::vector<uint8_t> block; // copied into the 43 bytes (ok or not)
-    uint32_t result1 = 0, result2 = 0;
-};
-
 std::vector<uint8_t> CallBlock(uint8_t kind, std::vector<uint8_t> digits = {}, uint8_t count = 0,
                                uint8_t second = 0)
 {
@@ -51,52 +45,17 @@ std::vector<uint8_t> CallBlock(uint8_t kind, std::vector<uint8_t> digits = {}, u
     return b;
 }
 
-class ScriptedUsbDriver : public tp::UsbDriver {
-public:
-    int32_t loadResult = 0;
-    std::deque<Poll> polls; // when empty, termination is requested
-    std::vector<std::string> log;
-    int terminateAfterPauses = 0; // termination requested during this pause (0: never)
+// What the scripted drivers find broken is a test failure here.
+class UsbTestDriver : public ScriptedUsbDriver {
+    void Broken(const char *what) override { ADD_FAILURE() << what; }
+};
 
-    int32_t Load() override
-    {
-        log.push_back("load");
-        return loadResult;
-    }
-    void Unload() override { log.push_back("unload"); }
-    bool ReadCallStatus(uint8_t (&block)[tp::kUsbCallStatusSize], uint32_t &r1, uint32_t &r2) override
-    {
-        for (uint8_t b : block)
-            EXPECT_EQ(b, 0) << "the block is zeroed before each read";
-        EXPECT_EQ(r1 | r2, 0u) << "result words are cleared before each read";
-        if (polls.empty()) {
-            terminate_ = true;
-            log.push_back("read (none left)");
-            return false;
-        }
-        const Poll p = polls.front();
-        polls.pop_front();
-        std::memcpy(block, p.block.data(), std::min(p.block.size(), sizeof block));
-        r1 = p.result1;
-        r2 = p.result2;
-        log.push_back(p.ok ? "read" : "read failed");
-        return p.ok;
-    }
-    bool Pause(uint32_t ms) override
-    {
-        log.push_back("pause " + std::to_string(ms));
-        if (terminateAfterPauses > 0 && --terminateAfterPauses == 0)
-            terminate_ = true;
-        return terminate_;
-    }
-    bool TerminateRequested() const override { return terminate_; }
-
-private:
-    bool terminate_ = false;
+class ItmuxTestDriver : public ScriptedItmuxDriver {
+    void Broken(const char *what) override { ADD_FAILURE() << what; }
 };
 
 struct UsbLine {
-    ScriptedUsbDriver driver;
+    UsbTestDriver driver;
     Sink sink;
     tp::UsbPollLoop loop{driver, sink};
     std::vector<std::string> Texts() const
@@ -229,71 +188,6 @@ TEST(UsbPollLoop, TerminationDuringAPauseEndsWithoutAnotherRead)
     EXPECT_TRUE(line.sink.notes.empty());
 }
 
-// The scripted ITMUX driver: each armed notification is answered by the next event of
-// the script after its number of 200 ms slices; an empty script keeps the wait going
-// until termination, which comes after `slicesBeforeEnd` slices.
-struct ItmuxEvent {
-    int slices;
-    std::vector<uint8_t> buffer;
-};
-
-class ScriptedItmuxDriver : public tp::ItmuxDriver {
-public:
-    int32_t loadResult = 0;
-    bool deviceOpens = true;
-    std::deque<ItmuxEvent> events;
-    int slicesBeforeEnd = 3;
-    // Notifications the driver arms before it refuses one (-1: it never refuses).
-    int armsBeforeRefusal = -1;
-    std::vector<std::string> log;
-
-    int32_t Load() override { log.push_back("load"); return loadResult; }
-    void Unload() override { log.push_back("unload"); }
-    bool OpenDevice() override { log.push_back("open"); return deviceOpens; }
-    bool MakeEvent() override { log.push_back("event"); return true; }
-    bool ArmNotification(uint8_t (&buffer)[tp::kItmuxNotificationSize]) override
-    {
-        for (uint8_t b : buffer)
-            EXPECT_EQ(b, 0) << "zeroed before arming";
-        if (armsBeforeRefusal == 0) {
-            log.push_back("arm refused");
-            return false;
-        }
-        if (armsBeforeRefusal > 0)
-            --armsBeforeRefusal;
-        log.push_back("arm");
-        armed_ = buffer;
-        slicesLeft_ = events.empty() ? -1 : events.front().slices;
-        return true;
-    }
-    bool WaitEvent(uint32_t ms) override
-    {
-        log.push_back("wait " + std::to_string(ms));
-        if (slicesLeft_ > 0) {
-            --slicesLeft_;
-            return false;
-        }
-        if (slicesLeft_ == 0 && !events.empty()) {
-            std::memcpy(armed_, events.front().buffer.data(), tp::kItmuxNotificationSize);
-            events.pop_front();
-            slicesLeft_ = -1;
-            return true;
-        }
-        if (--slicesBeforeEnd <= 0)
-            terminate_ = true;
-        return false;
-    }
-    void ResetEvent() override { log.push_back("reset"); }
-    void CloseEvent() override { log.push_back("close event"); }
-    void CloseDevice() override { log.push_back("close device"); }
-    bool TerminateRequested() const override { return terminate_; }
-
-private:
-    uint8_t *armed_ = nullptr;
-    int slicesLeft_ = -1;
-    bool terminate_ = false;
-};
-
 std::vector<uint8_t> TaEvent(uint8_t kind, const std::string &number = "")
 {
     std::vector<uint8_t> b(tp::kItmuxNotificationSize, 0);
@@ -306,7 +200,7 @@ std::vector<uint8_t> TaEvent(uint8_t kind, const std::string &number = "")
 
 TEST(ItmuxWaitLoop, ReportsEachEventAndReleasesInOrder)
 {
-    ScriptedItmuxDriver driver;
+    ItmuxTestDriver driver;
     Sink sink;
     driver.events = {{0, TaEvent(0xFF, "0312345678")}, {2, TaEvent(0x01)}, {0, TaEvent(0x4E, "1")},
                      {1, TaEvent(0x00)}};
@@ -349,7 +243,7 @@ TEST(ItmuxWaitLoop, DriverFailuresEndTheLineWithTheirCode)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        ScriptedItmuxDriver driver;
+        ItmuxTestDriver driver;
         driver.loadResult = c.load;
         driver.deviceOpens = c.opens;
         driver.armsBeforeRefusal = c.armsBeforeRefusal;

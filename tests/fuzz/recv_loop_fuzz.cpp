@@ -39,6 +39,9 @@ public:
     size_t acks = 0;
     size_t recordReady = 0;
     size_t quieted = 0; // event mask cleared, then the record pause
+    size_t historyAcks = 0; // ACKs written while the history reader has the line
+    size_t held = 0; // calls held during a history read
+    bool etxStx = false; // calls end with ETX STX: told apart from replies
     std::vector<std::string> numbers;
 
 private:
@@ -52,9 +55,17 @@ private:
     {
         if (!listening)
             return; // set-up commands
-        FUZZ_CHECK(nd && loop->HistoryMode.load() == 0);
+        FUZZ_CHECK(nd);
         FUZZ_CHECK(length == 1 && *static_cast<const char *>(bytes) == 0x06);
+        // During a history read only a call (told apart by its ETX STX) is acknowledged.
+        if (loop->HistoryMode.load() != 0)
+            ++historyAcks;
         ++acks;
+    }
+    void CallHeld() override
+    {
+        FUZZ_CHECK(nd && etxStx && loop->HistoryMode.load() != 0);
+        ++held;
     }
     void OnSleep(uint32_t ms) override
     {
@@ -149,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tp::SerialRules rules;
     FUZZ_CHECK(tp::SerialRulesFor(loop.TypeCode, loop.CTISet, rules));
     port.nd = rules.family == tp::Family::ND;
+    port.etxStx = rules.recordEnd == tp::RecordEnd::EtxStx;
 
     bool plain = true; // no error event, no history reader
     uint8_t control;
@@ -182,9 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     loop.Execute();
 
     FUZZ_CHECK(loop.Fields.Number[20] == 0);
-    // An ND record is acknowledged, or handed to the history reader; never both.
+    // An ND record is acknowledged, or handed to the history reader; never both. An
+    // ACK during a history read answers a call the read holds for later.
     if (port.nd)
         FUZZ_CHECK(port.quieted == port.acks + port.recordReady);
+    FUZZ_CHECK(port.historyAcks == port.held);
     if (!plain)
         return 0;
     // Bytes that came while a record or a notification was handled raise no event of

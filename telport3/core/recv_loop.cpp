@@ -42,6 +42,8 @@ void RecvLoop::Execute()
 
     while (!TerminateRequested()) {
         NotifyHeldCalls();
+        // Also before each wait: a device seen only between events is watched too.
+        WatchDevice();
         if (port_.StartWait()) {
             while (!port_.WaitSlice(kWaitSliceMs)) {
                 if (TerminateRequested())

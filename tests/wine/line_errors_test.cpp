@@ -32,11 +32,15 @@ int ComNumber()
 
 const std::string kNumber = "0312345678";
 
+
+
 class LineErrors : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        module_ = LoadLibraryA(DllPath().c_str());
+        // Loaded once for the whole program, as a host keeps it.
+        static HMODULE loaded = LoadLibraryA(DllPath().c_str());
+        module_ = loaded;
         ASSERT_NE(module_, nullptr);
         open_ = reinterpret_cast<PFN_OpenCommLineEx>(reinterpret_cast<void *>(GetProcAddress(module_, "OpenCommLineEx")));
         close_ = reinterpret_cast<PFN_CloseCommLineEx>(reinterpret_cast<void *>(GetProcAddress(module_, "CloseCommLineEx")));
@@ -52,8 +56,6 @@ protected:
         if (open_line_)
             close_(0);
         dev_.Cmd("plug");
-        if (module_)
-            FreeLibrary(module_);
     }
 
     void Open()
@@ -77,6 +79,29 @@ protected:
         for (const Notification &note : host_.notes)
             n += note.message == message;
         return n;
+    }
+    // Raises a line error at the device and waits for the host's WM_LINEERROR. Wine's
+    // wait takes the error counters when it starts, so an error raised while the
+    // receive thread is not waiting (just opened, or busy with the last event) makes
+    // no event there, unlike on Windows; and a ClearCommError that asks for the queue
+    // before a read takes them as on Windows, without a message. So every 2 s without
+    // a message (at most 5 times): flags still untaken get one more event, taken ones
+    // are raised again.
+    const Notification *RaiseError(const std::string &flags)
+    {
+        const size_t before = Count(WM_LINEERROR);
+        if (dev_.Cmd("lineerror " + flags).substr(0, 2) != "OK")
+            return nullptr;
+        cable_state *state = cable::MappedState();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (host_.PumpUntil([&] { return Count(WM_LINEERROR) > before; }, 2000))
+                break;
+            if (__atomic_load_n(&state->error_flags, __ATOMIC_ACQUIRE) != 0)
+                __atomic_fetch_add(&state->error_events, 1u, __ATOMIC_ACQ_REL);
+            else if (dev_.Cmd("lineerror " + flags).substr(0, 2) != "OK")
+                return nullptr;
+        }
+        return NextError(before);
     }
     // Waits for the next WM_LINEERROR; null after 15 s.
     const Notification *NextError(size_t before)
@@ -136,8 +161,7 @@ TEST_F(LineErrors, EachConditionReachesTheHostAndTheLineKeepsReceiving)
     for (const ErrorCase &c : cases) {
         SCOPED_TRACE(c.raised);
         const size_t before = Count(WM_LINEERROR);
-        ASSERT_EQ(dev_.Cmd(std::string("lineerror ") + c.raised).substr(0, 2), "OK");
-        const Notification *note = NextError(before);
+        const Notification *note = RaiseError(c.raised);
         ASSERT_NE(note, nullptr) << "no WM_LINEERROR";
         EXPECT_EQ(note->code, c.code);
         EXPECT_EQ(note->text, c.text);
@@ -149,7 +173,7 @@ TEST_F(LineErrors, EachConditionReachesTheHostAndTheLineKeepsReceiving)
     // An error event whose flags hold none of the ten tells the host nothing; the
     // line still takes calls.
     const size_t before = Count(WM_LINEERROR);
-    ASSERT_EQ(dev_.Cmd("lineerror 0x0020").substr(0, 2), "OK");
+    EXPECT_EQ(RaiseError("0x0020"), nullptr);
     ExpectCallArrives();
     EXPECT_EQ(Count(WM_LINEERROR), before);
     Close();
@@ -202,3 +226,10 @@ TEST_F(LineErrors, CloseWhileTheDeviceIsAwayReturns)
 }
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -53,6 +53,8 @@ struct cable_state {
     uint32_t reserved2;
 };
 
+#define CABLE_STATE_SIZE ((uint32_t)sizeof(struct cable_state))
+
 /* Communication error flags as Windows' ClearCommError reports them. */
 #define CABLE_CE_RXOVER   0x0001u
 #define CABLE_CE_OVERRUN  0x0002u

@@ -36,7 +36,6 @@ extern "C" {
 
 #define CABLE_STATE_ENV "NULLMODEM_STATE"
 
-#define CABLE_STATE_SIZE ((uint32_t)sizeof(struct cable_state))
 
 /* ---- mapping ---------------------------------------------------------- */
 

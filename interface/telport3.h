@@ -115,6 +115,10 @@ TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t port, int32_t type);
  *           TP_OPEN_NO_WINDOW (13): host names no window; nothing is opened;
  *           TP_OPEN_USB_DRIVER_MISSING (31): the USB vendor driver is missing.
  *           On any result but 0 the line stays closed: do not close it.
+ *   A serial device that goes away while its line is open (DSR and DCD, seen high
+ *   on this line, both fall; or the port fails under the receive thread's wait)
+ *   gives one WM_LINEERROR TP_LINEERROR_DEVICE_GONE (321) per going; close the
+ *   line and open it again once the device is back.
  *   thread: the host's calling thread (the one that loaded the library). */
 TELPORT3_API int32_t WINAPI OpenCommLineEx(int32_t index, HWND host, int32_t port, int32_t type,
                                            int32_t CTISet);

@@ -79,7 +79,12 @@ extern "C" {
  * only parallel ports set: a COM line does not report them in practice.
  * 311..313: the USB driver; the line's receive thread has ended, close the line.
  * 320: a serial line closed for a history read (NDA) could not be opened again; the
- *      line is closed, open it again once the port is free. */
+ *      line is closed, open it again once the port is free.
+ * 321: a serial line's device went away: its DSR and DCD, seen high on this line,
+ *      both fell (sent once per going; the line stays open and listens on, and a
+ *      device that never raised DSR or DCD is not watched), or the port itself failed
+ *      under the wait (the receive thread has ended). Close the line; open it again
+ *      once the device is back. */
 #define TP_LINEERROR_BREAK    1  /* CE_BREAK:    a break signal was received */
 #define TP_LINEERROR_FRAME    2  /* CE_FRAME:    framing error */
 #define TP_LINEERROR_RXPARITY 3  /* CE_RXPARITY: parity error */
@@ -94,6 +99,7 @@ extern "C" {
 #define TP_LINEERROR_USB_ENTRY 312 /* an entry of ITUSB.DLL is missing */
 #define TP_LINEERROR_USB_OTHER 313 /* the device did not open or refused to notify calls, or polling it failed */
 #define TP_LINEERROR_REOPEN    320 /* the line was not opened again after an NDA history read */
+#define TP_LINEERROR_DEVICE_GONE 321 /* a serial line's device went away (DSR and DCD fell, or the port failed) */
 
 /* ---- Line slots and OpenCommLineEx arguments --------------------------------------- */
 #define TP_LINE_COUNT 2 /* line indexes 0 and 1; the plain exports use line 0 */

@@ -9,7 +9,7 @@ sources=()
 for f in "$here"/*.cpp; do
   case "$f" in *_test.cpp) ;; *) sources+=("$f") ;; esac
 done
-newest="$(ls -t "$here"/*.cpp "$here"/*.h "$here/../../tools/nullmodem/cable_state.h" | head -1)"
+newest="$(ls -t "$here"/*.cpp "$here"/*.h "$here/../../tools/nullmodem/cable_state.h" "$here/../../tools/nullmodem/cable_layout.h" | head -1)"
 if [ ! -x "$out" ] || [ "$newest" -nt "$out" ]; then
   mkdir -p "$(dirname "$out")"
   g++ -std=c++17 -O2 -Wall -pthread -o "$out" "${sources[@]}" >&2

@@ -38,6 +38,42 @@ bool parse_ms(const std::string& text, long* out) {
     return *out <= kMaxWaitMs;
 }
 
+// "frame", "frame,rxover", "0x0009": CE_* flags of a line error.
+bool parse_line_error(const std::string& text, std::uint32_t* out) {
+    static const struct { const char* name; std::uint32_t flag; } names[] = {
+        {"break", CABLE_CE_BREAK}, {"frame", CABLE_CE_FRAME}, {"parity", CABLE_CE_RXPARITY},
+        {"rxover", CABLE_CE_RXOVER}, {"overrun", CABLE_CE_OVERRUN}, {"txfull", CABLE_CE_TXFULL},
+        {"ioe", CABLE_CE_IOE}, {"mode", CABLE_CE_MODE}, {"pto", CABLE_CE_PTO}, {"dns", CABLE_CE_DNS},
+    };
+    std::string t = text;
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    if (t.empty()) return false;
+    std::uint32_t flags = 0;
+    if (t.rfind("0x", 0) == 0) {
+        if (t.size() < 3 || t.size() > 10 || t.find_first_not_of("0123456789abcdefABCDEF", 2) != std::string::npos)
+            return false;
+        flags = static_cast<std::uint32_t>(std::strtoul(t.c_str() + 2, nullptr, 16));
+    } else {
+        std::size_t at = 0;
+        while (at <= t.size()) {
+            std::size_t comma = t.find(',', at);
+            std::string name = t.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            bool known = false;
+            for (const auto& n : names)
+                if (name == n.name) {
+                    flags |= n.flag;
+                    known = true;
+                }
+            if (!known) return false;
+            if (comma == std::string::npos) break;
+            at = comma + 1;
+        }
+    }
+    *out = flags;
+    return flags != 0;
+}
+
 std::vector<std::string> words(const std::string& text) {
     std::istringstream in(text);
     std::vector<std::string> out;
@@ -67,7 +103,7 @@ const char* Commands::help_text() {
     return "send TEXT | sendhex HEX | sendsplit MS PIECE|PIECE... | "
            "record FAMILY|TYPE NUMBER [pieces=N] [pause=MS] [at=MMDDhhmm] | build FAMILY|TYPE NUMBER [at=MMDDhhmm] | "
            "async <send command> | drain MS | rx | rxtext | clear | wait COUNT MS | waitfor MS TEXT | "
-           "lines | settings | dtr 0|1 | rts 0|1 | waitopen MS | waitclosed MS | now | sleep MS | echo TEXT | "
+           "lines | settings | dtr 0|1 | rts 0|1 | lineerror FLAGS | unplug | plug | waitopen MS | waitclosed MS | now | sleep MS | echo TEXT | "
            "history add NUMBER [at=MMDDhhmm] | history clear | history answer 0|1 | "
            "history ring N FAMILY|TYPE NUMBER | queries | hostlines | dtrlog | "
            "quit";
@@ -288,6 +324,20 @@ std::string Commands::run(const std::string& raw_line) {
         if (verb == "dtr") device_.set_dtr(args == "1");
         else device_.set_rts(args == "1");
         return "OK";
+    }
+    if (verb == "lineerror") {
+        // lineerror NAME[,NAME...] or a hex value: one line error at the host end.
+        std::uint32_t flags = 0;
+        if (!parse_line_error(args, &flags)) return "ERR usage: lineerror break|frame|parity|rxover|overrun|txfull|ioe|mode|pto|dns[,...] | 0xHHHH";
+        device_.raise_line_error(flags);
+        return "OK " + std::to_string(flags);
+    }
+    if (verb == "unplug") {
+        return device_.unplug() ? "OK" : "ERR unplugged already";
+    }
+    if (verb == "plug") {
+        std::string error = device_.plug();
+        return error.empty() ? "OK" : "ERR " + error;
     }
     if (verb == "settings") {
         cable_settings s{};

@@ -41,11 +41,20 @@ std::string Device::open(const std::string& state_path, const std::string& tty, 
     }
     if (!claimed) return "could not claim the device end";
 
-    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) {
+    path_ = path;
+    std::string error = open_end();
+    if (!error.empty()) {
         cable_owner_swap(state_, CABLE_END_DEVICE, self, 0);
-        return "cannot open " + path + ": " + std::strerror(errno);
+        return error;
     }
+    cable_lines_set(state_, CABLE_END_DEVICE, (dtr ? CABLE_LINE_DTR : 0u) | (rts ? CABLE_LINE_RTS : 0u));
+    return "";
+}
+
+// Opens the device pty and starts the receiving and sending threads.
+std::string Device::open_end() {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return "cannot open " + path_ + ": " + std::strerror(errno);
     termios t{};
     if (tcgetattr(fd_, &t) == 0) {
         cfmakeraw(&t);
@@ -53,20 +62,51 @@ std::string Device::open(const std::string& state_path, const std::string& tty, 
         tcsetattr(fd_, TCSANOW, &t);
     }
     tcflush(fd_, TCIOFLUSH);
-    cable_lines_set(state_, CABLE_END_DEVICE, (dtr ? CABLE_LINE_DTR : 0u) | (rts ? CABLE_LINE_RTS : 0u));
-
     stop_ = false;
     receiver_ = std::thread([this] { receive_loop(); });
     sender_ = std::thread([this] { send_loop(); });
     return "";
 }
 
-void Device::close() {
+void Device::stop_threads() {
     stop_ = true;
     tx_changed_.notify_all();
     rx_changed_.notify_all();
     if (receiver_.joinable()) receiver_.join();
     if (sender_.joinable()) sender_.join();
+}
+
+bool Device::unplug() {
+    if (fd_ < 0 || !state_) return false;
+    stop_threads();
+    {
+        // What was queued goes nowhere: a device that is gone sends nothing later.
+        std::lock_guard<std::mutex> lock(tx_mutex_);
+        tx_queue_.clear();
+        tx_done_ = tx_queued_;
+        tx_changed_.notify_all();
+    }
+    cable_lines_set(state_, CABLE_END_DEVICE, 0);
+    ::close(fd_);
+    fd_ = -1;
+    return true;
+}
+
+std::string Device::plug() {
+    if (!state_) return "no cable";
+    if (fd_ >= 0) return "";
+    std::string error = open_end();
+    if (!error.empty()) return error;
+    cable_lines_set(state_, CABLE_END_DEVICE, CABLE_LINE_DTR | CABLE_LINE_RTS);
+    return "";
+}
+
+void Device::raise_line_error(std::uint32_t flags) {
+    if (state_) cable_errors_raise(state_, flags);
+}
+
+void Device::close() {
+    stop_threads();
     // The responder may watch the cable's lines: it goes before the state file.
     responder_.reset();
     if (state_) {
@@ -179,6 +219,7 @@ void Device::send_loop() {
 }
 
 bool Device::send(std::vector<Piece> pieces, bool wait, int timeout_ms) {
+    if (fd_ < 0) return false;  // unplugged
     std::unique_lock<std::mutex> lock(tx_mutex_);
     tx_queue_.push_back(std::move(pieces));
     std::uint64_t id = ++tx_queued_;

@@ -83,6 +83,16 @@ public:
     bool host_dtr() const;
     void set_dtr(bool high);
     void set_rts(bool high);
+    // The device goes away: its outputs drop (the host loses DSR, DCD and CTS) and
+    // it closes its end of the cable; nothing is sent or received until plug().
+    // False when it was unplugged already.
+    bool unplug();
+    // The device is back: opens its end again and raises DTR and RTS. "" or an error.
+    std::string plug();
+    bool plugged() const { return fd_ >= 0; }
+    // Raises a line error at the host end: `flags` (CE_* bits) for the host's next
+    // ClearCommError, and one error event.
+    void raise_line_error(std::uint32_t flags);
     // Host's requested settings; count 0 if the host never set any.
     std::uint32_t host_settings(cable_settings& out) const;
     bool wait_host_open(bool open, int timeout_ms) const;
@@ -97,6 +107,10 @@ private:
     void receive_loop();
     void send_loop();
     void write_all(const Bytes& bytes);
+    std::string open_end();
+    void stop_threads();
+
+    std::string path_;
 
     using Clock = std::chrono::steady_clock;
     Clock::time_point start_ = Clock::now();

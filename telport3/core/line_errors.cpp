@@ -28,6 +28,7 @@ constexpr char kUsbTexts[3][50] = {
 };
 
 constexpr char kReopenText[50] = "履歴の読み出し後に回線を開き直せませんでした。";
+constexpr char kDeviceGoneText[50] = "機器との接続が切れました。";
 
 } // namespace
 
@@ -47,6 +48,8 @@ const char *LineErrorText(int32_t code)
         return kUsbTexts[code - 311];
     if (code == 320)
         return kReopenText;
+    if (code == 321)
+        return kDeviceGoneText;
     return nullptr;
 }
 

@@ -23,7 +23,7 @@ enum CommErrorFlag : uint32_t {
 // rx overflow, overrun, tx full, I/O, mode, timeout, device not selected); 0 when none.
 int32_t LineErrorCodeForFlags(uint32_t flags);
 
-// Text of a line error code (1..10, 311..313, 320), Shift-JIS, zero-terminated, inside a
+// Text of a line error code (1..10, 311..313, 320, 321), Shift-JIS, zero-terminated, inside a
 // zero-padded 50-byte slot. Null for any other code.
 const char *LineErrorText(int32_t code);
 

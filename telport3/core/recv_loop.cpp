@@ -37,14 +37,19 @@ void RecvLoop::Execute()
     fill_ = 0;
     beforeAck_ = 0;
     lastHistory_ = false;
+    deviceSeen_ = false;
+    goneReported_ = false;
 
     while (!TerminateRequested()) {
         NotifyHeldCalls();
+        // Also before each wait: a device seen only between events is watched too.
+        WatchDevice();
         if (port_.StartWait()) {
             while (!port_.WaitSlice(kWaitSliceMs)) {
                 if (TerminateRequested())
                     return;
                 NotifyHeldCalls();
+                WatchDevice();
             }
         }
         const uint32_t mask = port_.FinishWait();
@@ -57,7 +62,11 @@ void RecvLoop::Execute()
             beforeAck_ = 0;
             port_.SetMask(kListenMask);
         } else if (mask == 0) {
-            return; // the close cleared the event mask
+            // The close cleared the event mask (it asks the loop to end first), or the
+            // port failed under the wait: then the host is told before the loop ends.
+            if (port_.WaitFailed() && !TerminateRequested())
+                NotifyDeviceGone();
+            return;
         }
     }
 }
@@ -221,6 +230,35 @@ void RecvLoop::ProcessError()
     NotifyLineError(flags);
     // The bytes around an error are not to be trusted: what was gathered goes too.
     port_.Purge();
+}
+
+void RecvLoop::WatchDevice()
+{
+    const uint32_t signals = port_.DeviceSignals();
+    if (signals == SerialPort::kSignalsUnknown)
+        return;
+    if (signals & (SerialPort::kSignalDsr | SerialPort::kSignalDcd)) {
+        deviceSeen_ = true;
+        goneReported_ = false;
+        return;
+    }
+    // A device that never raised DSR or DCD (a three-wire cable) is not watched.
+    if (!deviceSeen_ || goneReported_)
+        return;
+    goneReported_ = true;
+    // Half a record from a device that went away is never completed.
+    Discard(fill_);
+    beforeAck_ = 0;
+    NotifyDeviceGone();
+}
+
+void RecvLoop::NotifyDeviceGone()
+{
+    TNotifyData data;
+    data.Code = TP_LINEERROR_DEVICE_GONE;
+    data.Text = LineErrorText(data.Code);
+    data.Length = static_cast<int32_t>(std::strlen(data.Text));
+    events_.Notify(WM_LINEERROR, data);
 }
 
 void RecvLoop::NotifyNumber()

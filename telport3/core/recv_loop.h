@@ -34,6 +34,16 @@ public:
     // Aborts and clears both directions.
     virtual void Purge() = 0;
     virtual void Sleep(uint32_t ms) = 0;
+
+    // The device's signals on the port's inputs: kSignalDsr, kSignalDcd, or
+    // kSignalsUnknown when the port cannot tell.
+    static constexpr uint32_t kSignalDsr = 0x1;
+    static constexpr uint32_t kSignalDcd = 0x2;
+    static constexpr uint32_t kSignalsUnknown = 0xFFFFFFFFu;
+    virtual uint32_t DeviceSignals() { return kSignalsUnknown; }
+    // True when the last StartWait failed outright (neither pending nor completed): the
+    // port itself is gone, as when a USB serial adapter is pulled out.
+    virtual bool WaitFailed() const { return false; }
 };
 
 // Where the loop's results go.
@@ -104,6 +114,10 @@ private:
     void NotifyHeldCalls();
     void Discard(size_t count);
     void ProcessError();
+    // Between wait slices: a device whose DSR or DCD was seen high on this line and
+    // that drops both has gone away; the host hears of it once per going.
+    void WatchDevice();
+    void NotifyDeviceGone();
     void NotifyNumber();
     void NotifyLineError(uint32_t flags);
 
@@ -126,6 +140,8 @@ private:
     static constexpr size_t kHeldCallsMax = 4;
     char heldCalls_[kHeldCallsMax][sizeof(CallerFields::Number)] = {};
     size_t heldCount_ = 0;
+    bool deviceSeen_ = false;
+    bool goneReported_ = false;
 };
 
 } // namespace tp

@@ -178,9 +178,11 @@ bool TRecvThread::SetMask(uint32_t mask) { return SetCommMask(port_.get(), mask)
 bool TRecvThread::StartWait()
 {
     eventMask_ = 0;
+    waitFailed_ = false;
     if (WaitCommEvent(port_.get(), &eventMask_, &WaitOverlapped))
         return false;
     waitPending_ = GetLastError() == ERROR_IO_PENDING;
+    waitFailed_ = !waitPending_;
     return waitPending_;
 }
 
@@ -240,6 +242,14 @@ void TRecvThread::Write(const void *bytes, size_t length)
 void TRecvThread::Purge() { PurgeComm(port_.get(), kPurgeAll); }
 
 void TRecvThread::Sleep(uint32_t ms) { ::Sleep(ms); }
+
+uint32_t TRecvThread::DeviceSignals()
+{
+    DWORD status = 0;
+    if (!GetCommModemStatus(port_.get(), &status))
+        return kSignalsUnknown;
+    return ((status & MS_DSR_ON) ? kSignalDsr : 0u) | ((status & MS_RLSD_ON) ? kSignalDcd : 0u);
+}
 
 void TRecvThread::Notify(uint32_t message, const TNotifyData &data) { NotifyHost(hostWindow_, message, data); }
 

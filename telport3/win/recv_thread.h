@@ -76,6 +76,8 @@ private:
     void Write(const void *bytes, size_t length) override;
     void Purge() override;
     void Sleep(uint32_t ms) override;
+    uint32_t DeviceSignals() override;
+    bool WaitFailed() const override { return waitFailed_; }
 
     // tp::RecvEvents
     void Notify(uint32_t message, const TNotifyData &data) override;
@@ -111,6 +113,7 @@ private:
 
     DWORD eventMask_ = 0;
     bool waitPending_ = false;
+    bool waitFailed_ = false;
     // The host's close may write while the thread is still in its set-up writes.
     CRITICAL_SECTION writeLock_;
 };

@@ -25,7 +25,7 @@ TEST(LineErrors, FirstFlagInTableOrderDecides)
 
 TEST(LineErrors, TextsSitInFiftyByteSlots)
 {
-    for (int32_t code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 311, 312, 313, 320}) {
+    for (int32_t code : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 311, 312, 313, 320, 321}) {
         const char *text = tp::LineErrorText(code);
         ASSERT_NE(text, nullptr) << code;
         const size_t length = std::strlen(text);
@@ -38,7 +38,7 @@ TEST(LineErrors, TextsSitInFiftyByteSlots)
     EXPECT_STREQ(tp::LineErrorText(2),
                  "\x83\x74\x83\x8C\x81\x5B\x83\x80\x83\x47\x83\x89\x81\x5B\x82\xAA\x94\xAD\x90\xB6"
                  "\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x42");
-    for (int32_t code : {0, 11, 12, 310, 314, 319, 321, -1})
+    for (int32_t code : {0, 11, 12, 310, 314, 319, 322, -1})
         EXPECT_EQ(tp::LineErrorText(code), nullptr) << code;
 }
 

@@ -64,11 +64,11 @@ build_tools() {
   mkdir -p "$bin"
   local cc="${CC:-cc}"
   if [ ! -f "$bin/libnullmodem_preload.so" ] || [ "$here/nullmodem_preload.c" -nt "$bin/libnullmodem_preload.so" ] \
-     || [ "$here/cable_state.h" -nt "$bin/libnullmodem_preload.so" ]; then
+     || [ "$here/cable_state.h" -nt "$bin/libnullmodem_preload.so" ] || [ "$here/cable_layout.h" -nt "$bin/libnullmodem_preload.so" ]; then
     "$cc" -std=c11 -O2 -Wall -U_FORTIFY_SOURCE -fPIC -shared -fvisibility=hidden \
       -o "$bin/libnullmodem_preload.so" "$here/nullmodem_preload.c" -ldl >&2 || die "building the preload library failed"
   fi
-  if [ ! -x "$bin/cablectl" ] || [ "$here/cablectl.c" -nt "$bin/cablectl" ] || [ "$here/cable_state.h" -nt "$bin/cablectl" ]; then
+  if [ ! -x "$bin/cablectl" ] || [ "$here/cablectl.c" -nt "$bin/cablectl" ] || [ "$here/cable_state.h" -nt "$bin/cablectl" ] || [ "$here/cable_layout.h" -nt "$bin/cablectl" ]; then
     "$cc" -std=c11 -O2 -Wall -o "$bin/cablectl" "$here/cablectl.c" >&2 || die "building cablectl failed"
   fi
   echo "$bin"

@@ -32,48 +32,10 @@
 extern "C" {
 #endif
 
-#define CABLE_STATE_MAGIC 0x4C424143u /* "CABL" */
-#define CABLE_STATE_VERSION 1u
+#include "cable_layout.h"
+
 #define CABLE_STATE_ENV "NULLMODEM_STATE"
 
-enum cable_end_index { CABLE_END_HOST = 0, CABLE_END_DEVICE = 1, CABLE_END_COUNT = 2 };
-
-/* Outputs an end drives; the same bit values as TIOCM_DTR and TIOCM_RTS. */
-#define CABLE_LINE_DTR 0x002u
-#define CABLE_LINE_RTS 0x004u
-
-/* Line settings an end asked for with tcsetattr, as numbers rather than
- * termios bits, so the other side needs no termios knowledge. */
-struct cable_settings {
-    uint32_t baud;       /* bits per second, 0 if unknown */
-    uint32_t data_bits;  /* 5 to 8 */
-    uint32_t parity;     /* 'N', 'E', 'O', 'M' (mark) or 'S' (space) */
-    uint32_t stop_bits;  /* 1 or 2 */
-    uint32_t rtscts;     /* 1 if RTS/CTS hardware flow control was asked */
-    uint32_t substituted;/* 1 if the pty got CS8/no parity instead */
-};
-
-struct cable_end {
-    char path[64];           /* /dev/pts/N */
-    uint64_t rdev;           /* st_rdev of the pty, identifies an open fd */
-    uint32_t lines;          /* CABLE_LINE_* this end drives */
-    int32_t owner_pid;       /* process that holds the end open, 0 if none */
-    uint32_t open_count;     /* successful exclusive opens so far */
-    uint32_t settings_seq;   /* even: stable; odd: being written */
-    uint32_t settings_count; /* successful tcsetattr calls so far */
-    uint32_t reserved;
-    struct cable_settings settings;
-};
-
-struct cable_state {
-    uint32_t magic;
-    uint32_t version;
-    uint32_t size;
-    uint32_t reserved;
-    struct cable_end end[CABLE_END_COUNT];
-};
-
-#define CABLE_STATE_SIZE ((uint32_t)sizeof(struct cable_state))
 
 /* ---- mapping ---------------------------------------------------------- */
 
@@ -153,6 +115,23 @@ static inline uint32_t cable_modem_bits(const struct cable_state *s, int end)
     if (peer & CABLE_LINE_DTR) bits |= CABLE_TIOCM_DSR | CABLE_TIOCM_CAR;
     if (peer & CABLE_LINE_RTS) bits |= CABLE_TIOCM_CTS;
     return bits;
+}
+
+/* ---- line errors of the host end ----------------------------------------
+ * A device-side line error is one communication error event: its flags wait
+ * for the host's next ClearCommError, and the counters move so that the
+ * host's serial driver sees an error event (and a break, for CE_BREAK). */
+
+static inline void cable_errors_raise(struct cable_state *s, uint32_t flags)
+{
+    __atomic_fetch_or(&s->error_flags, flags, __ATOMIC_ACQ_REL);
+    if (flags & CABLE_CE_BREAK) __atomic_fetch_add(&s->break_events, 1u, __ATOMIC_ACQ_REL);
+    __atomic_fetch_add(&s->error_events, 1u, __ATOMIC_ACQ_REL);
+}
+
+static inline uint32_t cable_errors_pending(const struct cable_state *s)
+{
+    return __atomic_load_n(&s->error_flags, __ATOMIC_ACQUIRE);
 }
 
 /* ---- requested settings (single writer per end, seqlock) --------------- */

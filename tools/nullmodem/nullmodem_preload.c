@@ -22,6 +22,11 @@
  *     open fails with EACCES.  The owner is wineserver (Wine opens files
  *     there).  A close of the last descriptor, or the owner's death, frees
  *     the end.  Opening raises DTR and RTS; the last close lowers them.
+ *  4. TIOCGICOUNT, which a pty refuses, reports the host end's line errors
+ *     from the state file: the error events as framing errors and the breaks
+ *     as breaks.  Wine turns a change in these counters into EV_ERR and
+ *     EV_BREAK.  (Wine's ClearCommError never reports error flags; see
+ *     README.md for how they reach the host.)
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -33,6 +38,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <linux/serial.h>
 
 #include "cable_state.h"
 
@@ -274,6 +280,24 @@ EXPORT int ioctl(int fd, unsigned long request, ...)
             case TIOCMBIS: cable_lines_raise(ST(end), EN(end), (uint32_t)*bits); break;
             default:       cable_lines_lower(ST(end), EN(end), (uint32_t)*bits); break;
             }
+            return 0;
+        }
+    }
+    if (any_cable() && request == TIOCGICOUNT) {
+        int end = end_of_fd(fd);
+        if (end >= 0 && EN(end) == CABLE_END_HOST) {
+            struct cable_state *state = ST(end);
+            struct serial_icounter_struct *count = (struct serial_icounter_struct *)arg;
+            if (!count) {
+                errno = EFAULT;
+                return -1;
+            }
+            memset(count, 0, sizeof *count);
+            /* Wine has counters only for framing, overrun, parity and break
+             * (and EV_ERR only from the first three): every error event counts
+             * as a framing error, whatever its flags. */
+            count->frame = (int)__atomic_load_n(&state->error_events, __ATOMIC_ACQUIRE);
+            count->brk = (int)__atomic_load_n(&state->break_events, __ATOMIC_ACQUIRE);
             return 0;
         }
     }

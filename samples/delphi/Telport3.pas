@@ -76,6 +76,7 @@ const
   TP_LINEERROR_USB_ENTRY = 312; { an entry of ITUSB.DLL is missing }
   TP_LINEERROR_USB_OTHER = 313; { the device did not open or refused to notify calls, or polling it failed }
   TP_LINEERROR_REOPEN = 320; { the line was not opened again after an NDA history read }
+  TP_LINEERROR_DEVICE_GONE = 321; { the device went away: DSR and DCD fell, or the port failed }
 
   { Line slots and OpenCommLineEx arguments }
   TP_LINE_COUNT = 2; { line indexes 0 and 1; the plain exports use line 0 }

@@ -143,6 +143,7 @@ void UserAgent::OnResponse(const SipMessage &msg, uint64_t now)
         return;
     if (*msg.Header("call-id") != callId_)
         return;
+    gatewayHeard_ = true;
 
     if (msg.status < 200) {
         // Proceeding: the gateway has it; retransmit at T2 until the final answer.
@@ -332,9 +333,10 @@ void UserAgent::Stop(uint64_t now)
         if (!c.completed)
             port_.Send(CallResponse(c, 480, "Temporarily Unavailable"), c.peer);
     calls_.clear();
-    // A registration that exists, or may exist because a REGISTER is on its way, is
-    // withdrawn; the close does not wait longer than the budget for the answer.
-    if (bound_ || tx_.active) {
+    // A registration that exists, or may exist because a REGISTER to a gateway that
+    // answers is on its way, is withdrawn; the close does not wait longer than the
+    // budget for the answer.
+    if (bound_ || (tx_.active && gatewayHeard_)) {
         state_ = State::Unregistering;
         stopBy_ = now + timers_.unregisterBudget;
         SendRegister(now, 0, 0);

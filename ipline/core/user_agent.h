@@ -39,7 +39,7 @@ struct UaSettings {
 // Times in milliseconds.
 struct UaTimers {
     uint32_t t1 = 500, t2 = 4000;   // RFC 3261 retransmission timers
-    uint32_t unregisterBudget = 150; // how long a close waits for the unregistration
+    uint32_t unregisterBudget = 100; // how long a close waits for the unregistration
     uint32_t retryFirst = 5000, retryMax = 300000;
     uint32_t ringLimit = 180000; // an unanswered call is ended with 480 after this
 };
@@ -127,6 +127,7 @@ private:
     ClientTx tx_;
     bool bound_ = false;       // the gateway holds our registration now
     bool everRegistered_ = false;
+    bool gatewayHeard_ = false; // some answer of ours came back since the start
     uint64_t boundUntil_ = 0, refreshAt_ = 0, retryAt_ = 0, stopBy_ = 0;
     uint32_t retryDelay_;
     int32_t lastReported_ = 0; // the state last told to the host, so each is told once

@@ -455,7 +455,7 @@ TEST_F(UserAgentTest, StopGivesUpOnASilentGateway)
 {
     Register();
     ua.Stop(now);
-    Advance(149);
+    Advance(99);
     EXPECT_FALSE(ua.Finished());
     Advance(1);
     EXPECT_TRUE(ua.Finished());
@@ -470,6 +470,26 @@ TEST_F(UserAgentTest, StopWithoutRegistrationSendsNothing)
     ua.Stop(now);
     EXPECT_TRUE(ua.Finished());
     EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(UserAgentTest, StopBeforeTheGatewayEverAnsweredSendsNothing)
+{
+    ua.Start(now);
+    Advance(600); // the REGISTER went out twice, nothing came back
+    port.sent.clear();
+    ua.Stop(now);
+    EXPECT_TRUE(ua.Finished());
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(UserAgentTest, StopWhileARegisterOfALiveGatewayIsOnItsWayUnregisters)
+{
+    ua.Start(now);
+    Deliver(ResponseTo(LastSent(), 401, "WWW-Authenticate: Digest realm=\"hgw\", nonce=\"n1\"\r\n"));
+    port.sent.clear();
+    ua.Stop(now);
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(*Parsed(LastSent()).Header("expires"), "0");
 }
 
 TEST_F(UserAgentTest, PasswordNeverLeaves)

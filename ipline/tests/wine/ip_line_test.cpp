@@ -311,6 +311,17 @@ TEST_F(IpLine, CloseEndsARingingCallAndUnregisters)
     EXPECT_EQ(sipp.Wait(10000), 0) << sipp.Log();
 }
 
+TEST_F(IpLine, CloseKeepsItsTimeWhenTheGatewayHasGone)
+{
+    SippPeer sipp(work_, "gateway_gone");
+    ASSERT_TRUE(sipp.Start(scenarios_ + "/ringing_at_close.xml", kGatewayPort, SippArgs(kPassword, 3600)));
+    Open(221);
+    ASSERT_TRUE(WaitFor(WM_CALLERNUMBER, 1, 5000)) << sipp.Log();
+    sipp.Kill(); // registered, a call ringing, and now nobody at the gateway's address
+    host_.PumpFor(100);
+    EXPECT_LT(Close(), 250.0);
+}
+
 TEST_F(IpLine, TwoHundredOpenAndCloseCyclesLeaveNothingBehind)
 {
     // No gateway: each cycle sends its REGISTER and the close gives up on the answer.

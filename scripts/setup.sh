@@ -18,6 +18,8 @@ PACKAGES=(
   weasyprint python3-munkres poppler-utils
   # The setup program and the check of what it packs.
   nsis 7zip
+  # SIPp, the home gateway (registrar and caller) of the IP-line library's tests.
+  sip-tester
 )
 
 missing=()

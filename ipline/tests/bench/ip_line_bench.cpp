@@ -2,7 +2,7 @@
 // Wine, SIPp as the gateway (started by run_ip_line_bench.sh).
 //
 //   ip_line_bench register CYCLES   open -> WM_LINEINFO (registered), then close; per cycle
-//   ip_line_bench calls COUNT       wall-clock arrival of each WM_CALLERNUMBER
+//   ip_line_bench calls COUNT [ROUNDS]  wall-clock arrival of each WM_CALLERNUMBER
 //   ip_line_bench silent-close CYCLES  open -> registered -> close, the unregistration unanswered
 //   ip_line_bench idle SECONDS      CPU time of the process while a registered line idles
 //
@@ -182,19 +182,23 @@ int main(int argc, char **argv)
         }
         Report("close (gateway silent)", closed);
     } else if (mode == "calls") {
-        if (open(0, host.hwnd(), 0, 221, 1) != TP_OPEN_OK)
-            return 1;
-        host.PumpUntil([&] { return count(WM_LINEINFO) > 0; }, 5000);
+        // ROUNDS opens of the line, each taking n calls (SIPp takes no longer scenarios).
+        const int rounds = argc > 3 ? std::atoi(argv[3]) : 1;
         std::vector<std::pair<std::string, long long>> arrivals;
         host.onNote = [&] {
             if (host.notes.back().message == WM_CALLERNUMBER)
                 arrivals.emplace_back(host.notes.back().text, UnixMicros());
         };
-        host.PumpUntil([&] { return static_cast<int>(arrivals.size()) >= n; }, 120000);
-        host.PumpFor(300);
+        for (int r = 0; r < rounds; ++r) {
+            host.notes.clear();
+            if (open(0, host.hwnd(), 0, 221, 1) != TP_OPEN_OK)
+                return 1;
+            host.PumpUntil([&] { return static_cast<int>(arrivals.size()) >= n * (r + 1); }, 120000);
+            host.PumpFor(300);
+            close();
+        }
         for (const auto &a : arrivals)
             std::printf("CALL %s %lld\n", a.first.c_str(), a.second);
-        close();
     } else if (mode == "idle") {
         if (open(0, host.hwnd(), 0, 221, 1) != TP_OPEN_OK)
             return 1;

@@ -50,8 +50,10 @@ sipp_run "$scen/registrar_expires.xml" "$cycles" -set expires 3600
 bench silent-close "$cycles"
 kill $sipp_pid 2>/dev/null || true; wait_sipp
 
-# INVITE -> WM_CALLERNUMBER: a scenario of $calls INVITEs, each cancelled.
-python3 - "$scen/calls.xml" "$work/bench_calls.xml" "$calls" <<'PY'
+# INVITE -> WM_CALLERNUMBER: rounds of 50 INVITEs, each cancelled (SIPp takes no
+# scenario much longer), the line opened once per round.
+rounds=$(( (calls + 49) / 50 ))
+python3 - "$scen/calls.xml" "$work/bench_calls.xml" 50 <<'PY'
 import sys, re
 src, dst, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
 s = open(src).read()
@@ -63,12 +65,14 @@ if one is None:
 body = ''
 for k in range(n):
     c = one.replace('z9hG4bK-c1', 'z9hG4bK-bench%d' % k).replace('tag=fc1', 'tag=fb%d' % k)
-    c = c.replace('0312345678', '03%08d' % k).replace('CSeq: 11 ', 'CSeq: %d ' % (k + 11))
-    body += c + '  <pause milliseconds="20" />\n'
+    c = c.replace('0312345678', '03[call_number]%04d' % k).replace('CSeq: 11 ', 'CSeq: %d ' % (k + 11))
+    # SIPp refuses scenario files of about 256 KiB: no indentation, no comments.
+    c = re.sub(r'<!--.*?-->', '', c, flags=re.S)
+    body += '\n'.join(l.strip() for l in c.splitlines() if l.strip()) + '\n<pause milliseconds="20" />\n'
 open(dst, 'w').write(head + body + tail)
 PY
-sipp_run "$work/bench_calls.xml" 1 -set expires 3600 -trace_msg -message_file "$work/msg.log"
-bench calls "$calls" > "$work/arrivals.txt"
+sipp_run "$work/bench_calls.xml" "$rounds" -set expires 3600 -trace_msg -message_file "$work/msg.log"
+bench calls 50 "$rounds" > "$work/arrivals.txt"
 wait_sipp
 python3 - "$work/msg.log" "$work/arrivals.txt" <<'PY'
 import sys, re, datetime

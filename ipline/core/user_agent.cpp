@@ -43,6 +43,13 @@ UserAgent::UserAgent(UaSettings settings, UaPort &port, UaTimers timers)
 {
 }
 
+UserAgent::~UserAgent()
+{
+    volatile char *p = settings_.password.empty() ? nullptr : &settings_.password[0];
+    for (std::size_t i = 0; p && i < settings_.password.size(); ++i)
+        p[i] = 0;
+}
+
 std::string UserAgent::RegistrarUri() const
 {
     std::string uri = "sip:" + IpText(settings_.registrar.ip);

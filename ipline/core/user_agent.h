@@ -60,6 +60,9 @@ public:
     static constexpr std::size_t kMaxCalls = 8;
 
     UserAgent(UaSettings settings, UaPort &port, UaTimers timers = UaTimers());
+    ~UserAgent(); // wipes its copy of the password
+    UserAgent(const UserAgent &) = delete;
+    UserAgent &operator=(const UserAgent &) = delete;
 
     void Start(uint64_t now);
     void OnDatagram(std::string_view bytes, const Endpoint &from, uint64_t now);

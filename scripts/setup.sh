@@ -20,6 +20,8 @@ PACKAGES=(
   nsis 7zip
   # The fuzz targets: libFuzzer's run-time and the sanitizers' libraries for clang 14.
   libclang-rt-14-dev
+  # SIPp, the home gateway (registrar and caller) of the IP-line library's tests.
+  sip-tester
 )
 
 missing=()

@@ -1,5 +1,5 @@
 // A host's window for the library's notifications: a message-only window on the
-// calling thread that copies each WM_CALLERNUMBER / WM_LINEERROR record, with the
+// calling thread that copies each WM_CALLERNUMBER / WM_LINEERROR / WM_LINEINFO record, with the
 // time it arrived, and returns at once (as a host must).
 #pragma once
 
@@ -77,7 +77,7 @@ public:
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_CALLERNUMBER || message == WM_LINEERROR) {
+        if (message == WM_CALLERNUMBER || message == WM_LINEERROR || message == WM_LINEINFO) {
             HostWindow *self = reinterpret_cast<HostWindow *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
             const TNotifyData *data = reinterpret_cast<const TNotifyData *>(lParam);
             Notification n{message, wParam, data->Code, data->Length, data->Text ? data->Text : "", {}};

@@ -1,5 +1,5 @@
 // What a process holds that a closed line must have given back: the threads that
-// began in Telport3.dll (the receive threads) and the handle count.
+// began in the library (the receive threads) and the handle count.
 #pragma once
 
 #include <windows.h>
@@ -7,11 +7,11 @@
 
 #include "../../telport3/win/module_files.h"
 
-// Threads of this process that began in Telport3.dll: the receive threads. (Wine
-// and the test framework start threads of their own now and then.)
-inline int LibraryThreadCount()
+// Threads of this process that began in the library (Telport3.dll unless named): the
+// receive threads. (Wine and the test framework start threads of their own now and then.)
+inline int LibraryThreadCount(const char *libraryName = "Telport3.dll")
 {
-    HMODULE library = GetModuleHandleA("Telport3.dll");
+    HMODULE library = GetModuleHandleA(libraryName);
     typedef LONG(WINAPI * QueryThread)(HANDLE, int, PVOID, ULONG, PULONG);
     const QueryThread query = EntryOf<QueryThread>(GetModuleHandleA("ntdll.dll"), "NtQueryInformationThread");
     if (!library || !query)

@@ -2,7 +2,8 @@
 // Telport3.dll under Wine, against the device simulator on the virtual null-modem
 // cable (run it with tests/bench/run_bench.sh history). Prints figures; asserts nothing.
 //
-//   history_bench [runs]     reads per figure (default 10)
+//   history_bench [runs] [reads]   reads per figure (default 10); "reads": the stored-call
+//                                  figures only, without the dial sequences
 #include "../wine/devsim_client.h" // winsock2.h before windows.h
 
 #include <algorithm>
@@ -36,6 +37,7 @@ std::string DllPath()
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const bool dialsToo = !(argc > 2 && std::string(argv[2]) == "reads");
     const char *comText = std::getenv("TP_SERIAL_COM");
     const int com = comText ? std::atoi(comText) : 3;
 
@@ -135,6 +137,8 @@ int main(int argc, char **argv)
                               {"TelportDialEx, AT!D (INS type 17)", 17, 400},
                               {"TelportDialEx, MN128 (type 50)", 50, 1200}};
     for (const DialCase &d : dials) {
+        if (!dialsToo)
+            break;
         std::vector<double> took;
         dev.Cmd("waitclosed 5000");
         if (openEx(0, host.hwnd(), com, d.type, 1) != 0) {

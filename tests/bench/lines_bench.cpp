@@ -94,6 +94,46 @@ void Wait(DWORD ms)
     }
 }
 
+// CPU of every thread of this process, by id.
+std::vector<std::pair<DWORD, double>> AllThreadsCpu()
+{
+    std::vector<std::pair<DWORD, double>> cpu;
+    for (DWORD id : ThreadIds()) {
+        HANDLE h = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
+        if (!h)
+            continue;
+        cpu.emplace_back(id, ThreadCpuMs(h));
+        CloseHandle(h);
+    }
+    return cpu;
+}
+
+// The process's CPU over a period by thread: the host's own thread, the threads
+// Telport3 started (given), and every other thread (Wine's own and the system's).
+void PrintOtherThreads(const char *phase, const std::vector<std::pair<DWORD, double>> &before,
+                       const std::vector<std::pair<DWORD, double>> &after, const std::set<DWORD> &ours)
+{
+    double host = 0, others = 0, busiest = 0;
+    int count = 0;
+    for (const auto &a : after) {
+        double start = 0;
+        for (const auto &b : before)
+            if (b.first == a.first)
+                start = b.second;
+        const double used = a.second - start;
+        if (a.first == GetCurrentThreadId())
+            host += used;
+        else if (!ours.count(a.first)) {
+            others += used;
+            busiest = std::max(busiest, used);
+            ++count;
+        }
+    }
+    std::printf("%-*s %.1f ms CPU\n", bench::kLabelWidth, (std::string(phase) + ": host's window thread").c_str(), host);
+    std::printf("%-*s %.1f ms CPU in %d threads, the busiest %.1f ms\n", bench::kLabelWidth,
+                (std::string(phase) + ": other threads (Wine's)").c_str(), others, count, busiest);
+}
+
 struct Threads {
     HANDLE serial;
     HANDLE usb;
@@ -107,8 +147,10 @@ void PrintCpu(const char *phase, const Threads &t, double serial, double usb, do
         std::printf("%-*s %.1f ms CPU in %.0f ms (%.3f %%)\n", bench::kLabelWidth, (std::string(phase) + who).c_str(),
                     ms, wallMs, 100.0 * ms / wallMs);
     };
-    line(": ND receive thread", serial);
-    line(std::string(": ") + t.usbName + " receive thread", usb);
+    if (t.serial)
+        line(": ND receive thread", serial);
+    if (t.usb)
+        line(std::string(": ") + t.usbName + " receive thread", usb);
     line(": whole host process", process);
     if (notes)
         std::printf("%-*s %zu\n", bench::kLabelWidth, (std::string(phase) + ": calls the host received").c_str(), notes);
@@ -120,6 +162,7 @@ void Measure(const char *phase, const Threads &t, HostWindow &host, DevsimClient
              int seconds, bool calls)
 {
     host.notes.clear();
+    const auto all0 = AllThreadsCpu();
     const double s0 = ThreadCpuMs(t.serial), u0 = ThreadCpuMs(t.usb), p0 = ProcessCpuMs();
     const LARGE_INTEGER start = Now();
     for (int i = 0; i < seconds; ++i) {
@@ -141,8 +184,26 @@ void Measure(const char *phase, const Threads &t, HostWindow &host, DevsimClient
             Wait(static_cast<DWORD>(next));
     }
     const double wall = MsSince(start);
-    PrintCpu(phase, t, ThreadCpuMs(t.serial) - s0, ThreadCpuMs(t.usb) - u0, ProcessCpuMs() - p0, wall,
-             calls ? host.notes.size() : 0);
+    PrintCpu(phase, t, t.serial ? ThreadCpuMs(t.serial) - s0 : 0, t.usb ? ThreadCpuMs(t.usb) - u0 : 0,
+             ProcessCpuMs() - p0, wall, calls ? host.notes.size() : 0);
+    std::set<DWORD> ours;
+    for (HANDLE h : {t.serial, t.usb})
+        if (h)
+            ours.insert(GetThreadId(h));
+    PrintOtherThreads(phase, all0, AllThreadsCpu(), ours);
+}
+
+// The whole process over `seconds` with no line of the given kind open.
+void MeasureProcess(const char *phase, int seconds)
+{
+    const auto all0 = AllThreadsCpu();
+    const double p0 = ProcessCpuMs();
+    const LARGE_INTEGER start = Now();
+    Wait(static_cast<DWORD>(seconds) * 1000);
+    const double wall = MsSince(start), used = ProcessCpuMs() - p0;
+    std::printf("%-*s %.1f ms CPU in %.0f ms (%.3f %%)\n", bench::kLabelWidth,
+                (std::string(phase) + ": whole host process").c_str(), used, wall, 100.0 * used / wall);
+    PrintOtherThreads(phase, all0, AllThreadsCpu(), {});
 }
 
 } // namespace
@@ -177,6 +238,8 @@ int main(int argc, char **argv)
     const auto closeEx = Bind<PFN_CloseCommLineEx>(dll, "CloseCommLineEx");
     PrintMemory("host with Telport3.dll and ITUSB.DLL loaded");
 
+    MeasureProcess("no line open", std::max(3, idleS / 6));
+
     std::set<DWORD> before = ThreadIds();
     if (openEx(0, host.hwnd(), com, 2, 1) != 0) {
         std::printf("ND line did not open\n");
@@ -204,6 +267,8 @@ int main(int argc, char **argv)
     closeEx(1);
     std::printf("%-*s %.2f ms\n", bench::kLabelWidth, "USB: CloseCommLineEx after the run", MsSince(c));
     CloseHandle(t.usb);
+    t.usb = nullptr;
+    MeasureProcess("ND line alone, idle", std::max(3, idleS / 6));
 
     before = ThreadIds();
     if (openEx(1, host.hwnd(), 0, 36, 1) != 0) {

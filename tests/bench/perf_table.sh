@@ -82,7 +82,7 @@ for f in "${families[@]}"; do
   fam="${f% *}" type="${f#* }"
   p="$fam type $type: "
   wire="$(line serial "${p}record")"
-  wire_txt="$(awk '{ for (i = 1; i <= NF; i++) if ($i == "ms" && $(i+1) == "on") { printf "%s B, %s at %s baud: %s ms", $1, $3, $(i-6), $(i-1) } }' <<<"$wire")"
+  wire_txt="$(awk '{ for (i = 1; i <= NF; i++) if ($i == "ms" && $(i+1) == "on") { printf "%s B, %s at %s baud: %s ms", $1, $3, $(i-3), $(i-1) } }' <<<"$wire")"
   lat_m="$(fig serial "${p}last byte -> WM_CALLERNUMBER" median)"
   lat_p="$(fig serial "${p}last byte -> WM_CALLERNUMBER" p95)"
   over_m="$(minus "$lat_m" 100)" over_p="$(minus "$lat_p" 100)"
@@ -94,7 +94,7 @@ for f in "${families[@]}"; do
   if [ "$fam" = ND ]; then
     h="$(fig history "GetHistoryEx, ND type 2, 30 of 30 stored calls" median)"
     # 5-byte query and 31-byte reply, 10 bits a byte at 9600 baud, and the 100 ms pause.
-    [ -n "$h" ] && hist="$(div "$h" 30) ms (37.5 ms wire + 100 ms pause = 137.5 ms)"
+    [ -n "$h" ] && hist="$(div "$h" 30) ms (floor: 100 ms pause here, where the pty carries the bytes at once; 137.5 ms on a real line: 37.5 ms wire for 5 B query + 31 B reply at 9600 baud, computed)"
     idle="$(cpu "$nd_idle")" calls="$(cpu "$nd_calls")"
   fi
   [ "$fam" = NDA ] && hist="not measured (vendor library)"
@@ -122,7 +122,10 @@ echo "| ITMUX (36) | — (driver event) | none: the event wakes the thread | $(m
 ws0="$(line lines "host before loading Telport3.dll" | awk '{ print $3 }')"
 ws2="$(line lines "host with two lines open (ND + USB)" | awk '{ print $3 }')"
 proc_idle="$(line lines "idle ND + USB: whole host process")"
-echo "| Host with two lines open (ND + USB) | working set before \`Telport3.dll\` is loaded: ${ws0:-n/a} MB | | working set ${ws2:-n/a} MB | $(awk -v a="$ws2" -v b="$ws0" 'BEGIN { if (a != "" && b != "") printf "+%.1f MB", a - b; else printf "n/a" }') | | | | whole host process: $(cpu "$proc_idle") | |"
+wine_idle="$(line lines "idle ND + USB: other threads (Wine's)" | awk '{ print $1 " ms" }')"
+base_idle="$(line lines "no line open: whole host process")"
+nd_alone="$(line lines "ND line alone, idle: whole host process")"
+echo "| Host with two lines open (ND + USB) | working set before \`Telport3.dll\` is loaded: ${ws0:-n/a} MB | | working set ${ws2:-n/a} MB | $(awk -v a="$ws2" -v b="$ws0" 'BEGIN { if (a != "" && b != "") printf "+%.1f MB", a - b; else printf "n/a" }') | | | | whole host process: $(cpu "$proc_idle"), of it ${wine_idle:-n/a} in a thread of Wine's own; ND line alone: $(cpu "$nd_alone"); no line open: $(cpu "$base_idle") | |"
 
 e_m="$(fig first_paint "empty Win32 program: start -> window painted" median)"
 l_m="$(fig first_paint "Lintest.exe: start -> first page painted" median)"

@@ -20,11 +20,14 @@ namespace {
 
 using bench::Bind;
 using bench::MsBetween;
+using bench::MsSince;
 using bench::Now;
 using bench::Print;
 
 // Notes when the receive thread's poll count rises: a thread that looks at the
-// simulator's counter every millisecond or so (Sleep(1)).
+// simulator's counter every millisecond or so (Sleep(1)), and without pause (only
+// yielding the core) from 950 ms after a poll until the next one, so that the poll
+// that finds a call is seen within microseconds when a core is free.
 struct PollWatch {
     ItusbSim *sim = nullptr;
     std::atomic<bool> stop{false};
@@ -41,7 +44,7 @@ DWORD WINAPI PollWatchThread(LPVOID param)
             w->lastPoll = Now();
             w->polls = n;
         }
-        Sleep(1);
+        Sleep(w->polls > 0 && MsSince(w->lastPoll) > 950 ? 0 : 1);
     }
     return 0;
 }

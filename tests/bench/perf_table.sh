@@ -95,9 +95,16 @@ for f in "${families[@]}"; do
     h="$(fig history "GetHistoryEx, ND type 2, 30 of 30 stored calls" median)"
     # 5-byte query and 31-byte reply, 10 bits a byte at 9600 baud, and the 100 ms pause.
     [ -n "$h" ] && hist="$(div "$h" 30) ms (floor: 100 ms pause here, where the pty carries the bytes at once; 137.5 ms on a real line: 37.5 ms wire for 5 B query + 31 B reply at 9600 baud, computed)"
+    short="$(line history "GetHistoryEx, ND type 2, reads that came back short" | cut -d: -f1)"
+    [ -n "$short" ] && hist="$hist; $short read(s) came back short (a reply later than the reader's 200 ms wait)"
     idle="$(cpu "$nd_idle")" calls="$(cpu "$nd_calls")"
   fi
-  [ "$fam" = NDA ] && hist="not measured (vendor library)"
+  if [ "$fam" = NDA ]; then
+    h="$(awk 'index($0, "GetHistoryEx, NDA type 3, ") == 1 { print $5; exit }' "$out/history.txt")"
+    m="$(fig history "GetHistoryEx, NDA type 3, $h stored calls" median)"
+    hist="n/a"
+    [ -n "$m" ] && hist="whole read of $h calls: $(ms "$m") (line closed, vendor library's simulator with its own 100 ms, line opened again; no wire)"
+  fi
   echo "| $fam ($type) | ${wire_txt:-n/a} | 100 ms | $(ms2 "$lat_m" "$lat_p") | $(ms2 "$over_m" "$over_p") ($(mark "$over_m" 5)) | $(ms "$open_m") | $(ms2 "$close_m" "$close_x") ($target: $(mark "$close_m" 50)) | $hist | $idle | $calls |"
 done
 

@@ -75,6 +75,10 @@ bool Painted(HWND top)
     return all;
 }
 
+// Starts in which the watcher saw the window visible with something left to paint (so
+// the test for "painted" tells the two apart).
+int g_seenUnpainted = 0;
+
 // Milliseconds from CreateProcess to the window of class `cls` painted; -1 on failure.
 double StartToPainted(const std::wstring &exe, const std::wstring &folder, const wchar_t *cls)
 {
@@ -87,6 +91,7 @@ double StartToPainted(const std::wstring &exe, const std::wstring &folder, const
         return -1;
     double ms = -1;
     Search s{pi.dwProcessId, cls, nullptr};
+    bool unpainted = false;
     while (MsSince(start) < 60000) {
         if (!s.found)
             EnumWindows(FindTop, reinterpret_cast<LPARAM>(&s));
@@ -94,9 +99,12 @@ double StartToPainted(const std::wstring &exe, const std::wstring &folder, const
             ms = MsSince(start);
             break;
         }
+        if (s.found && IsWindowVisible(s.found))
+            unpainted = true;
         if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0)
             break; // ended before it painted
     }
+    g_seenUnpainted += unpainted ? 1 : 0;
     TerminateProcess(pi.hProcess, 0);
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hThread);
@@ -134,6 +142,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::vector<double> emptyMs, lintestMs;
+    g_seenUnpainted = 0;
     for (int i = 0; i < runs; ++i) {
         const double e = StartToPainted(empty, bin, L"EmptyWindow");
         const double l = StartToPainted(lintest, tool, L"TMainForm");
@@ -142,6 +151,8 @@ int main(int argc, char **argv)
         if (l >= 0)
             lintestMs.push_back(l);
     }
+    std::printf("%-*s %d of %d\n", bench::kLabelWidth, "starts seen visible but not yet painted", g_seenUnpainted,
+                2 * runs);
     Print("empty Win32 program: start -> window painted", emptyMs);
     Print("Lintest.exe: start -> first page painted", lintestMs);
     if (!emptyMs.empty() && !lintestMs.empty())

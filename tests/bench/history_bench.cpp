@@ -2,7 +2,8 @@
 // Telport3.dll under Wine, against the device simulator on the virtual null-modem
 // cable (run it with tests/bench/run_bench.sh history). Prints figures; asserts nothing.
 //
-//   history_bench [runs]     reads per figure (default 10)
+//   history_bench [runs] [reads]   reads per figure (default 10); "reads": the stored-call
+//                                  figures only, without the dial sequences
 #include "../wine/devsim_client.h" // winsock2.h before windows.h
 
 #include <algorithm>
@@ -36,6 +37,7 @@ std::string DllPath()
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const bool dialsToo = !(argc > 2 && std::string(argv[2]) == "reads");
     const char *comText = std::getenv("TP_SERIAL_COM");
     const int com = comText ? std::atoi(comText) : 3;
 
@@ -63,6 +65,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 30; ++i)
         dev.Cmd("history add 0312345" + std::to_string(100 + i) + " at=01011200");
     std::vector<double> nd30, ndShort;
+    std::vector<std::string> shortReads; // records returned by reads that ended early
     if (openEx(0, host.hwnd(), com, 2, 1) == 0) {
         host.PumpFor(200);
         for (int r = 0; r < runs; ++r) {
@@ -73,6 +76,8 @@ int main(int argc, char **argv)
             const double ms = MsSince(t);
             if (result == 0 && count == 30)
                 nd30.push_back(ms);
+            else
+                shortReads.push_back(std::to_string(count));
             host.PumpFor(50);
         }
         // 5 stored calls, room for 30: five replies and the blank sixth.
@@ -87,6 +92,8 @@ int main(int argc, char **argv)
             const double ms = MsSince(t);
             if (result == 0 && count == 5)
                 ndShort.push_back(ms);
+            else
+                shortReads.push_back(std::to_string(count) + " of 5");
             host.PumpFor(50);
         }
         closeEx(0);
@@ -94,7 +101,43 @@ int main(int argc, char **argv)
         std::printf("ND line did not open\n");
     }
     Print("GetHistoryEx, ND type 2, 30 of 30 stored calls", nd30);
+    // A reply later than the reader's 200 ms wait ends the list there.
+    if (!shortReads.empty()) {
+        std::printf("%-*s %zu:", bench::kLabelWidth, "GetHistoryEx, ND type 2, reads that came back short", shortReads.size());
+        for (const std::string &n : shortReads)
+            std::printf(" %s", n.c_str());
+        std::printf("\n");
+    }
     Print("GetHistoryEx, ND type 2, 5 stored calls, room for 30", ndShort);
+
+    // NDA adapter: its vendor library (the simulator, beside Telport3.dll) reads the
+    // stored calls with the serial line closed meanwhile and opened again after.
+    {
+        const std::string folder = DllPath().substr(0, DllPath().find_last_of('\\') + 1);
+        std::vector<double> nda;
+        int32_t records = 0;
+        if (CopyFileA((folder + "nda_sim\\NDA_P1.dll").c_str(), (folder + "NDA_P1.dll").c_str(), FALSE)) {
+            dev.Cmd("waitclosed 5000");
+            if (openEx(0, host.hwnd(), com, 3, 1) == 0) {
+                host.PumpFor(200);
+                for (int r = 0; r < runs; ++r) {
+                    std::vector<THistoryRecord> buffer(10);
+                    int32_t count = 10;
+                    const LARGE_INTEGER t = Now();
+                    const int32_t result = historyEx(0, &count, buffer.data());
+                    const double ms = MsSince(t);
+                    if (result == 0 && count > 0) {
+                        nda.push_back(ms);
+                        records = count;
+                    }
+                    host.PumpFor(50);
+                }
+                closeEx(0);
+            }
+            DeleteFileA((folder + "NDA_P1.dll").c_str());
+        }
+        Print(("GetHistoryEx, NDA type 3, " + std::to_string(records) + " stored calls").c_str(), nda);
+    }
 
     // Closing the line at once after a read: after a read that ended with the blank
     // reply, after one that filled the caller's records, and on a line that read
@@ -135,6 +178,8 @@ int main(int argc, char **argv)
                               {"TelportDialEx, AT!D (INS type 17)", 17, 400},
                               {"TelportDialEx, MN128 (type 50)", 50, 1200}};
     for (const DialCase &d : dials) {
+        if (!dialsToo)
+            break;
         std::vector<double> took;
         dev.Cmd("waitclosed 5000");
         if (openEx(0, host.hwnd(), com, d.type, 1) != 0) {

@@ -7,11 +7,16 @@
 # when done.
 #
 #   tests/bench/run_bench.sh [--build BUILD_DIR] NAME [ARGS...]
-#     NAME  serial        serial lines: open, close, record latency, idle CPU
-#                         ARGS: [records] per latency run (default 40)
+#     NAME  serial        every serial family: record on the wire, open, close, latency
+#                         ARGS: [records] per latency run (default 40) [cycles] (10)
 #           history       serial stored calls and dial-out   ARGS: [runs] (default 10)
+#                         [reads] (stored calls only)
 #           usb           USB and ITMUX lines                ARGS: [calls] (default 20)
 #           usb_history   USB stored calls and dial prompt   ARGS: [runs] (default 10)
+#           lines         two lines open: working set, idle CPU, CPU at a call a second
+#                         ARGS: [idle seconds] (default 60) [call seconds] (default 20)
+#           first_paint   Lintest.exe start to first page painted, against an empty
+#                         window program                     ARGS: [runs] (default 10)
 #     BUILD_DIR defaults to build/win64.
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -20,8 +25,8 @@ build="$root/build/win64"
 if [ "${1:-}" = --build ]; then build="$2"; shift 2; fi
 name="${1:-}"
 case "$name" in
-  serial|history|usb|usb_history) shift ;;
-  *) sed -n '2,15p' "$0"; exit 2 ;;
+  serial|history|usb|usb_history|lines|first_paint) shift ;;
+  *) sed -n '2,19p' "$0"; exit 2 ;;
 esac
 build="$(cd "$build" && pwd)" || exit 1
 exe="$build/bin/${name}_bench.exe"

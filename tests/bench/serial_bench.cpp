@@ -1,16 +1,19 @@
-// serial_bench - figures for serial lines through the real Telport3.dll under Wine,
-// against the device simulator on the virtual null-modem cable (run it with
+// serial_bench - figures for every serial family through the real Telport3.dll under
+// Wine, against the device simulator on the virtual null-modem cable (run it with
 // tests/bench/run_bench.sh serial). Prints figures; asserts nothing.
 //
-//   serial_bench [records]     records per latency run (default 40)
+//   serial_bench [records] [cycles]   records per latency run (default 40), open/close
+//                                     cycles per family (default 10)
+//
+// Per family: the record the simulator sends and its time on a real wire at the
+// settings the line asked for (computed, not measured: the cable is a pty and
+// carries the bytes at once), open and close of an idle line, and the time from the
+// device's last record byte to the host's WM_CALLERNUMBER.
 #include "../wine/devsim_client.h" // winsock2.h before windows.h
-
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,20 +28,25 @@ using bench::MsBetween;
 using bench::Now;
 using bench::Print;
 
-std::set<DWORD> ThreadIds()
+struct Family {
+    const char *name;
+    int32_t type;
+    DWORD setupMs; // the set-up commands the receive thread sends after the open
+};
+
+// One kind of each family; ND type 2 is the adapter with a stored list.
+const Family kFamilies[] = {{"ND", 2, 100},     {"NDA", 3, 100},   {"FSK", 5, 100},   {"ALEXON", 15, 500},
+                            {"INS", 17, 300},   {"Aterm", 30, 500}, {"MN128", 50, 1100}};
+
+// The byte count of a devsim-escaped text ("\r", "\xHH", "\s", ...).
+size_t UnescapedLength(const std::string &text)
 {
-    std::set<DWORD> ids;
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snap, &entry); more; more = Thread32Next(snap, &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId())
-            ids.insert(entry.th32ThreadID);
-    CloseHandle(snap);
-    return ids;
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++i, ++n)
+        if (text[i] == '\\' && i + 1 < text.size())
+            i += text[i + 1] == 'x' ? 3 : 1;
+    return n;
 }
-
-
 
 // The device side of the latency runs, on a thread of its own so that the host's
 // thread only delivers messages: sends one record, notes when the simulator reported
@@ -80,7 +88,8 @@ DWORD WINAPI SenderThread(LPVOID param)
 int main(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    const int records = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    const int cycles = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     const int port = DevsimClient::PortFromEnvironment();
     const int com = std::getenv("TP_SERIAL_COM") ? std::atoi(std::getenv("TP_SERIAL_COM")) : 3;
 
@@ -105,39 +114,60 @@ int main(int argc, char **argv)
     HostWindow host;
     std::printf("Telport3 serial bench: COM%d, Wine, device simulator on 127.0.0.1:%d\n\n", com, port);
 
-    // Open and close, on an idle ND line (no set-up commands).
-    std::vector<double> opens, closes;
-    for (int i = 0; i < 30; ++i) {
-        dev.Cmd("waitclosed 5000");
-        const LARGE_INTEGER a = Now();
-        const int32_t r = openEx(0, host.hwnd(), com, 9, 1);
-        const LARGE_INTEGER b = Now();
-        if (r != 0) {
-            std::printf("open failed: %d\n", r);
-            return 1;
-        }
-        opens.push_back(MsBetween(a, b));
-        host.PumpFor(100);
-        const LARGE_INTEGER c = Now();
-        closeEx(0);
-        closes.push_back(MsBetween(c, Now()));
-    }
-    Print("OpenCommLineEx (ND type 9)", opens);
-    Print("CloseCommLineEx (ND type 9, idle line)", closes);
+    for (const Family &f : kFamilies) {
+        const std::string label = std::string(f.name) + " type " + std::to_string(f.type) + ": ";
 
-    // Notification latency: device's last byte to the host's WM_CALLERNUMBER.
-    struct Run { int type; const char *name; };
-    for (const Run &run : {Run{9, "ND type 9"}, Run{15, "ALEXON type 15"}, Run{30, "Aterm type 30"}}) {
-        dev.Cmd("waitclosed 5000");
-        if (openEx(0, host.hwnd(), com, run.type, 1) != 0) {
-            std::printf("open of type %d failed\n", run.type);
-            return 1;
+        // Open and close of an idle line, after its set-up commands were sent (a
+        // close must not write while the thread sends them).
+        std::vector<double> opens, closes;
+        std::string settings;
+        for (int i = 0; i < cycles; ++i) {
+            dev.Cmd("waitclosed 5000");
+            const LARGE_INTEGER a = Now();
+            const int32_t r = openEx(0, host.hwnd(), com, f.type, 1);
+            const LARGE_INTEGER b = Now();
+            if (r != 0) {
+                std::printf("%sopen failed: %d\n", label.c_str(), r);
+                break;
+            }
+            opens.push_back(MsBetween(a, b));
+            if (settings.empty())
+                settings = dev.Cmd("settings");
+            host.PumpFor(f.setupMs);
+            const LARGE_INTEGER c = Now();
+            closeEx(0);
+            closes.push_back(MsBetween(c, Now()));
         }
-        host.PumpFor(600); // set-up commands done
+
+        // The record on a real wire: start bit, data bits, parity bit, stop bits.
+        const std::string record = dev.Cmd(std::string("build ") + std::to_string(f.type) + " 0312345678");
+        const size_t bytes = record.rfind("OK ", 0) == 0 ? UnescapedLength(record.substr(3)) : 0;
+        const int baud = std::atoi(DevsimClient::Field(settings, "baud").c_str());
+        const int data = std::atoi(DevsimClient::Field(settings, "data").c_str());
+        const int stop = std::atoi(DevsimClient::Field(settings, "stop").c_str());
+        const std::string parity = DevsimClient::Field(settings, "parity");
+        const int bits = 1 + data + (parity == "N" || parity.empty() ? 0 : 1) + stop;
+        if (baud > 0)
+            std::printf("%-*s %zu bytes, %d-%s-%d, %d bits a byte at %d baud: %.2f ms on the wire (computed)\n",
+                        bench::kLabelWidth, (label + "record").c_str(), bytes, data, parity.c_str(), stop, bits, baud,
+                        1000.0 * static_cast<double>(bytes) * bits / baud);
+        else
+            std::printf("%-*s settings not reported (%s)\n", bench::kLabelWidth, (label + "record").c_str(),
+                        settings.c_str());
+        Print((label + "OpenCommLineEx").c_str(), opens);
+        Print((label + "CloseCommLineEx, idle line").c_str(), closes);
+
+        // Notification latency: device's last byte to the host's WM_CALLERNUMBER.
+        dev.Cmd("waitclosed 5000");
+        if (openEx(0, host.hwnd(), com, f.type, 1) != 0) {
+            std::printf("%sopen failed\n", label.c_str());
+            continue;
+        }
+        host.PumpFor(f.setupMs);
         host.notes.clear();
         Sender s;
         s.port = port;
-        s.type = run.type;
+        s.type = f.type;
         s.records = records;
         s.received = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         HANDLE thread = CreateThread(nullptr, 0, SenderThread, &s, 0, nullptr);
@@ -156,44 +186,9 @@ int main(int argc, char **argv)
         for (size_t i = 0; i < s.written.size() && i < host.notes.size(); ++i)
             latency.push_back(MsBetween(s.written[i], host.notes[i].when));
         if (s.failed || host.notes.size() != static_cast<size_t>(records))
-            std::printf("  (%s: %zu of %d records arrived)\n", run.name, host.notes.size(), records);
-        Print((std::string("last byte -> WM_CALLERNUMBER, ") + run.name).c_str(), latency);
+            std::printf("  (%s: %zu of %d records arrived)\n", label.c_str(), host.notes.size(), records);
+        Print((label + "last byte -> WM_CALLERNUMBER").c_str(), latency);
     }
-
-    // CPU time of the receive thread over 10 s of an idle open line.
-    dev.Cmd("waitclosed 5000");
-    const std::set<DWORD> before = ThreadIds();
-    if (openEx(0, host.hwnd(), com, 9, 1) != 0)
-        return 1;
-    HANDLE recv = nullptr;
-    for (DWORD id : ThreadIds())
-        if (!before.count(id))
-            recv = OpenThread(THREAD_QUERY_INFORMATION, FALSE, id);
-    host.PumpFor(500);
-    FILETIME c0, e0, k0, u0, c1, e1, k1, u1;
-    GetProcessTimes(GetCurrentProcess(), &c0, &e0, &k0, &u0);
-    const double cpu0 = recv ? bench::ThreadCpuMs(recv) : -1;
-    const LARGE_INTEGER t0 = Now();
-    host.PumpFor(10000);
-    const double cpu1 = recv ? bench::ThreadCpuMs(recv) : -1;
-    const double wall = MsBetween(t0, Now());
-    GetProcessTimes(GetCurrentProcess(), &c1, &e1, &k1, &u1);
-    auto ft = [](const FILETIME &f) {
-        return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 10000.0;
-    };
-    const LARGE_INTEGER a = Now();
-    closeEx(0);
-    const double lastClose = MsBetween(a, Now());
-    if (recv) {
-        std::printf("%-*s %.1f ms CPU in %.0f ms (%.3f %%)\n", bench::kLabelWidth, "receive thread, idle ND line", cpu1 - cpu0, wall,
-                    100.0 * (cpu1 - cpu0) / wall);
-        CloseHandle(recv);
-    } else {
-        std::printf("receive thread not found\n");
-    }
-    std::printf("%-*s %.1f ms CPU in %.0f ms\n", bench::kLabelWidth, "whole process (host pumping 10 ms slices)",
-                ft(k1) + ft(u1) - ft(k0) - ft(u0), wall);
-    std::printf("%-*s %.2f ms\n", bench::kLabelWidth, "CloseCommLineEx after 10 s idle", lastClose);
     FreeLibrary(module);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,47 @@ int main(int argc, char **argv)
             reads.push_back(ms);
     }
     Print("GetHistoryEx, USB type 32, 50 stored calls", reads);
+
+    // ITMUX: the stored calls come in one buffer read (100 entries of 66 bytes).
+    {
+        closeEx(0);
+        const auto setTaStored = Bind<PFN_Sim_SetTaStoredCalls>(sim.module, "Sim_SetTaStoredCalls");
+        std::vector<BYTE> ta;
+        for (int i = 0; i < 50; ++i) {
+            std::vector<BYTE> e(66, 0);
+            e[1] = 1;
+            e[2] = 0xFF;
+            const std::string number = "03123456" + std::to_string(10 + i);
+            std::memcpy(e.data() + 4, number.data(), number.size());
+            e[56] = 0x26;
+            e[57] = 0x20;
+            e[58] = 0x01;
+            e[59] = 0x02;
+            ta.insert(ta.end(), e.begin(), e.end());
+        }
+        setTaStored(ta.data(), 50);
+        std::vector<double> taReads;
+        if (openEx(0, host.hwnd(), 0, 36, 1) == 0) {
+            host.PumpUntil([&] { return sim.counter(SIM_COUNT_ARMED) == 1; }, 3000);
+            for (int r = 0; r < runs; ++r) {
+                std::vector<THistoryRecord> buffer(50);
+                int32_t count = 50;
+                const LARGE_INTEGER t = Now();
+                const int32_t result = historyEx(0, &count, buffer.data());
+                const double ms = MsSince(t);
+                if (result == 0 && count == 50)
+                    taReads.push_back(ms);
+            }
+        }
+        Print("GetHistoryEx, ITMUX type 36, 50 stored calls", taReads);
+        closeEx(0);
+        if (openEx(0, host.hwnd(), 0, 32, 1) != 0) {
+            std::printf("USB line did not open again\n");
+            return 1;
+        }
+        const LONG polls = sim.counter(SIM_COUNT_STATUS_POLLS);
+        host.PumpUntil([&] { return sim.counter(SIM_COUNT_STATUS_POLLS) > polls; }, 5000);
+    }
 
     // The dial prompt up for 3 s: CPU of the thread running the prompt loop.
     BYTE waiting[7] = {0, 1, 0, 0, 0, 0, 0};

@@ -20,7 +20,9 @@
  *
  * Built with ITUSB_SIM_MISSING_ENTRIES, it lacks Ev_USB_Control and
  * ITUSB_EventNotificationRequest: the variant that tests install to see a driver
- * whose entries cannot be found.
+ * whose entries cannot be found. Built with ITUSB_SIM_NO_TA_REQUESTS, it lacks
+ * ITUSB_ReadBufferRequest and ITUSB_Control_TA: an ITMUX line runs and reports calls,
+ * but its stored calls and dial-out find no entry.
  */
 #include <windows.h>
 
@@ -574,6 +576,7 @@ EXPORT DWORD WINAPI ITUSB_CloseDevice(DWORD device, BYTE *block)
     return result;
 }
 
+#ifndef ITUSB_SIM_NO_TA_REQUESTS
 EXPORT DWORD WINAPI ITUSB_ReadBufferRequest(HANDLE event, DWORD twenty, DWORD device, DWORD zero1,
                                             DWORD zero2, BYTE *buffer, DWORD length, DWORD *returned,
                                             BYTE *block)
@@ -615,6 +618,7 @@ EXPORT DWORD WINAPI ITUSB_Control_TA(HANDLE event, DWORD sixtySeven, DWORD devic
         SetEvent(event);
     return result;
 }
+#endif
 
 /* ---- simulator controls ----------------------------------------------------------- */
 

@@ -65,8 +65,11 @@ public:
         failNextDeviceOpens = EntryOf<PFN_Sim_FailNextDeviceOpens>(module, "Sim_FailNextDeviceOpens");
         counter = EntryOf<PFN_Sim_GetCounter>(module, "Sim_GetCounter");
         refuseNextNotifications = EntryOf<PFN_Sim_RefuseNextNotifications>(module, "Sim_RefuseNextNotifications");
+        setUsbStoredCalls = EntryOf<PFN_Sim_SetUsbStoredCalls>(module, "Sim_SetUsbStoredCalls");
+        setTaStoredCalls = EntryOf<PFN_Sim_SetTaStoredCalls>(module, "Sim_SetTaStoredCalls");
+        getRequest = EntryOf<PFN_Sim_GetRequest>(module, "Sim_GetRequest");
         return reset && setCallStatus && raiseCallEvent && failNextCalls && failNextDeviceOpens && counter &&
-               refuseNextNotifications;
+               refuseNextNotifications && setUsbStoredCalls && setTaStoredCalls && getRequest;
     }
     void Unload()
     {
@@ -108,5 +111,8 @@ public:
     PFN_Sim_FailNextDeviceOpens failNextDeviceOpens = nullptr;
     PFN_Sim_GetCounter counter = nullptr;
     PFN_Sim_RefuseNextNotifications refuseNextNotifications = nullptr;
+    PFN_Sim_SetUsbStoredCalls setUsbStoredCalls = nullptr;
+    PFN_Sim_SetTaStoredCalls setTaStoredCalls = nullptr;
+    PFN_Sim_GetRequest getRequest = nullptr;
 
 };

@@ -1,88 +1,20 @@
 // USB terminal adapters end to end: the real Telport3.dll under Wine, the ITUSB.DLL
-// simulator installed in the prefix's system directory, a real host window. The test
-// steers the same simulator module the library's receive thread loads.
+// simulator installed in the prefix's system directory, a real host window
+// (usb_line_fixture.h).
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "../../telport3/win/module_files.h"
-#include "host_window.h"
-#include "itusb_sim_control.h"
 #include "process_state.h"
-#include "telport3.h"
+#include "usb_line_fixture.h"
 
 namespace {
 
 const char kError313[] = "何らかのエラーが発生しました。";
 
-struct Exports {
-    HMODULE module = nullptr;
-    PFN_OpenCommLineEx openEx = nullptr;
-    PFN_CloseCommLineEx closeEx = nullptr;
-};
-
-class UsbLine : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        dll_.module = LoadLibraryA((TestExeFolder() + "Telport3.dll").c_str());
-        ASSERT_NE(dll_.module, nullptr);
-        dll_.openEx = EntryOf<PFN_OpenCommLineEx>(dll_.module, "OpenCommLineEx");
-        dll_.closeEx = EntryOf<PFN_CloseCommLineEx>(dll_.module, "CloseCommLineEx");
-    }
-    static void TearDownTestSuite()
-    {
-        FreeLibrary(dll_.module);
-        ItusbSim::Remove();
-    }
-    void SetUp() override
-    {
-        ASSERT_EQ(GetModuleHandleA(SystemDriverPath().c_str()), nullptr) << "driver still loaded from before";
-        ASSERT_TRUE(ItusbSim::Install()) << GetLastError();
-        ASSERT_TRUE(sim_.Load());
-    }
-    void TearDown() override
-    {
-        if (open_)
-            dll_.closeEx(0);
-        open_ = false;
-        sim_.Unload();
-    }
-
-    int32_t Open(int32_t type)
-    {
-        const int32_t result = dll_.openEx(0, host_.hwnd(), 0, type, 1);
-        open_ = result == 0;
-        return result;
-    }
-    DWORD Close()
-    {
-        const DWORD start = GetTickCount();
-        EXPECT_EQ(dll_.closeEx(0), 1);
-        open_ = false;
-        return GetTickCount() - start;
-    }
-    bool NotesReach(size_t count, DWORD ms)
-    {
-        return host_.PumpUntil([&] { return host_.notes.size() >= count; }, ms);
-    }
-    void SetStatus(const std::vector<BYTE> &block) { sim_.setCallStatus(block.data()); }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> out;
-        for (const Notification &n : host_.notes)
-            out.push_back(std::to_string(n.code) + ":" + n.text);
-        return out;
-    }
-
-    static Exports dll_;
-    ItusbSim sim_;
-    HostWindow host_;
-    bool open_ = false;
-};
-Exports UsbLine::dll_;
+using UsbLine = UsbLineFixture;
 
 TEST_F(UsbLine, UsbFamilyReportsEachNewCallOnceAndNeverTheStartBlock)
 {
@@ -205,7 +137,7 @@ TEST_F(UsbLine, DriverFaultsArriveAsLineErrors)
         } else if (c.code == 313) {
             sim_.failNextDeviceOpens(1);
         } else {
-            sim_.Unload();
+            sim_.Unload(); // not held by the test: the check below sees the library unload it
             ASSERT_TRUE(c.code == 312 ? ItusbSim::Install("ITUSB-missing-entries.DLL") : ItusbSim::InstallBroken());
         }
         ASSERT_EQ(Open(c.type), 0) << "the file is there";

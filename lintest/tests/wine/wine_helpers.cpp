@@ -1,5 +1,7 @@
 #include "wine_helpers.h"
 
+#include <cstdlib>
+
 namespace wt {
 
 std::wstring ExeFolder()
@@ -305,7 +307,8 @@ std::string ReadBytes(const std::wstring &path)
     return bytes;
 }
 
-bool PressKey(HWND window, WORD vk)
+namespace {
+bool BringForward(HWND window)
 {
     HWND top = GetAncestor(window, GA_ROOT);
     const DWORD start = GetTickCount();
@@ -315,6 +318,14 @@ bool PressKey(HWND window, WORD vk)
         SetForegroundWindow(top);
         Sleep(20);
     }
+    return true;
+}
+} // namespace
+
+bool PressKey(HWND window, WORD vk)
+{
+    if (!BringForward(window))
+        return false;
     INPUT keys[2] = {};
     for (INPUT &key : keys) {
         key.type = INPUT_KEYBOARD;
@@ -323,6 +334,62 @@ bool PressKey(HWND window, WORD vk)
     }
     keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
     return SendInput(2, keys, sizeof(INPUT)) == 2;
+}
+
+bool ClickWithMouse(HWND control)
+{
+    if (!control || !BringForward(control))
+        return false;
+    const DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    const auto captured = [&] {
+        GUITHREADINFO gui = {};
+        gui.cbSize = sizeof gui;
+        return GetGUIThreadInfo(thread, &gui) && gui.hwndCapture == control;
+    };
+    // A press that did not reach the control (under Wine it can land while a new
+    // window is still being placed) is made again, as a person clicks again when
+    // nothing happened: a control takes the mouse (captures it) on the press.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        RECT r = {};
+        GetWindowRect(control, &r);
+        const POINT target = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        // Absolute pointer positions run from 0 to 65535 across the screen.
+        const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+        INPUT steps[3] = {};
+        for (INPUT &step : steps) {
+            step.type = INPUT_MOUSE;
+            step.mi.dx = MulDiv(target.x, 65535, width - 1);
+            step.mi.dy = MulDiv(target.y, 65535, height - 1);
+        }
+        steps[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        steps[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+        steps[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+        // The pointer first; the press once it rests on the control (read twice).
+        if (SendInput(1, steps, sizeof(INPUT)) != 1)
+            return false;
+        DWORD start = GetTickCount();
+        for (int still = 0; still < 2;) {
+            if (GetTickCount() - start > 5000)
+                return false;
+            Sleep(20);
+            POINT at = {};
+            GetCursorPos(&at);
+            still = std::abs(at.x - target.x) <= 1 && std::abs(at.y - target.y) <= 1 ? still + 1 : 0;
+        }
+        if (SendInput(1, steps + 1, sizeof(INPUT)) != 1)
+            return false;
+        start = GetTickCount();
+        while (!captured() && GetTickCount() - start < 2000)
+            Sleep(10);
+        const bool took = captured();
+        // Released in any case: the button must not stay down.
+        if (SendInput(1, steps + 2, sizeof(INPUT)) != 1)
+            return false;
+        if (took)
+            return true;
+        Sleep(200);
+    }
+    return false;
 }
 
 bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs)

@@ -91,6 +91,11 @@ std::string ReadBytes(const std::wstring &path);
 // system treats it as keyboard input (for F1 it also makes its help request). False
 // when the window could not be brought forward or the input was refused.
 bool PressKey(HWND window, WORD vk);
+// A mouse click as a person makes it: the control's top-level window is brought to
+// the foreground (bounded wait), the pointer moves to the middle of the control, the
+// left button goes down and up through SendInput. False when the window could not be
+// brought forward or the input was refused.
+bool ClickWithMouse(HWND control);
 
 // Pumps this thread's messages until done() or timeoutMs.
 bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs);

@@ -9,7 +9,7 @@ constexpr std::size_t kLinesNamed = 3;
 std::wstring UnreadableSettingsFileText(const std::wstring &path)
 {
     return path + L"\r\n上記の設定ファイルを読み取れませんでした  \r\n"
-                  L"初期の設定で続けます。このファイルは書き換えません  ";
+                  L"初期の設定で続けます。  \r\nこのファイルは書き換えません  ";
 }
 
 std::wstring UnreadableSettingsLinesText(const std::wstring &path, const std::vector<std::size_t> &lines)
@@ -21,7 +21,7 @@ std::wstring UnreadableSettingsLinesText(const std::wstring &path, const std::ve
     if (lines.size() > kLinesNamed)
         where += L"ほか";
     return path + L"\r\n上記の設定ファイルに読み取れない行があります（" + where + L"）  \r\n"
-                  L"読み取れた設定で続けます。読み取れない行はそのまま残します  ";
+                  L"読み取れた設定で続けます。  \r\n読み取れない行はそのまま残します  ";
 }
 
 CheckedIniFile LoadIniFileChecked(FileOps &ops, const std::wstring &path)

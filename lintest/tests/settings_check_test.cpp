@@ -88,11 +88,11 @@ TEST(SettingsCheck, DamagedFilesGiveReadableValuesOneMessageAndSurviveTheNextSav
             break;
         case Notice::WholeFile:
             EXPECT_EQ(read.notice, kPath + L"\r\n上記の設定ファイルを読み取れませんでした  \r\n"
-                                           L"初期の設定で続けます。このファイルは書き換えません  ");
+                                           L"初期の設定で続けます。  \r\nこのファイルは書き換えません  ");
             break;
         case Notice::Lines:
             EXPECT_EQ(read.notice, kPath + L"\r\n上記の設定ファイルに読み取れない行があります" + c.where +
-                                       L"  \r\n読み取れた設定で続けます。読み取れない行はそのまま残します  ");
+                                       L"  \r\n読み取れた設定で続けます。  \r\n読み取れない行はそのまま残します  ");
             break;
         }
         LintestSettings s;

@@ -68,7 +68,7 @@ mkdir -p "$work"
 source "$root/scripts/wine-cable.sh"
 
 if [ "$mode" = ip ]; then
-  stand_in="$root/dist/win64/Telport3ip.dll"
+  stand_in="$root/dist/win64/simulators/Telport3ip.dll"
   [ -f "$stand_in" ] || { echo "run-with-simulator: build the win64 tree first (no $stand_in)" >&2; exit 1; }
   run="$work/ip-line"
   rm -rf "$run" && mkdir -p "$run"

@@ -2,12 +2,13 @@
 # Static checks of the 32-bit setup program: an i386 GUI program with its version
 # resource, carrying exactly the tool's files of the dist folder (byte for byte) plus
 # the note on using the guide and the uninstaller; and the same script, fed a dist
-# folder that also holds the console host, vendor-library stand-ins and a guide,
-# packs the guide and none of the others.
-# Usage: setup_static.sh OBJDUMP SETUP DIST_DIR VERSION [MAKENSIS BUILD_SETUP_CMAKE [OWN_SIMULATOR]]
-# OWN_SIMULATOR=1: the build made Telport3ip.dll from the project's simulator.
+# folder that also holds the console host, vendor-library stand-ins, a guide and
+# the IP-line simulator in place of the library, packs the guide and none of the
+# others, and says in its note that the IP-line library is the simulator.
+# Usage: setup_static.sh OBJDUMP SETUP DIST_DIR VERSION [MAKENSIS BUILD_SETUP_CMAKE [SHIPS_REAL]]
+# SHIPS_REAL=1: the build made the real Telport3ip.dll; the simulator is in DIST_DIR/simulators/.
 set -u
-objdump=$1 setup=$2 dist=$3 version=$4 makensis=${5:-} build_setup=${6:-} own_simulator=${7:-0}
+objdump=$1 setup=$2 dist=$3 version=$4 makensis=${5:-} build_setup=${6:-} ships_real=${7:-0}
 fail=0
 say_fail() { echo "FAIL: $*"; fail=1; }
 sevenzip=$(command -v 7zz || command -v 7z) || { echo "FAIL: no 7zz/7z (Debian package 7zip)"; exit 1; }
@@ -59,8 +60,12 @@ check_contents() {
 
 # The setup recognises the simulator by the mark in its version resource; a build
 # of the simulator without it would be packed as if it were the real library.
-if [ "$own_simulator" = 1 ] && ! is_simulator "$dist/Telport3ip.dll"; then
-  say_fail "Telport3ip.dll is built from the simulator but its version resource does not say SIMULATOR"
+simulator="$dist/simulators/Telport3ip.dll"
+if [ -f "$simulator" ] && ! is_simulator "$simulator"; then
+  say_fail "simulators/Telport3ip.dll is the simulator but its version resource does not say SIMULATOR"
+fi
+if [ "$ships_real" = 1 ] && is_simulator "$dist/Telport3ip.dll"; then
+  say_fail "the build made the real Telport3ip.dll but $dist holds the simulator in its place"
 fi
 
 # The shipped setup.
@@ -95,6 +100,8 @@ if [ -n "$makensis" ]; then
   mixed="$work/mixed-dist"
   mkdir -p "$mixed"
   for f in "${tool_files[@]}"; do cp "$dist/$f" "$mixed/"; done
+  # A package made with the simulator in the library's place says so in its note.
+  [ -f "$simulator" ] && cp "$simulator" "$dist/simulators/Telport3ip" "$mixed/"
   printf '%%PDF-1.4\n%% a guide\n' >"$mixed/$guide"
   for f in ITUSB.DLL NDA_P1.dll telport-monitor.exe; do printf 'stand-in %s\n' "$f" >"$mixed/$f"; done
   if cmake -DMAKENSIS="$makensis" -DARCH=win32 -DDIST_DIR="$mixed" -DOUT_FILE="$work/mixed-setup.exe" \

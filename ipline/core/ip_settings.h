@@ -1,7 +1,6 @@
-// The IP-line library stand-in (a SIMULATOR) reads the device settings that the
-// connection test tool's detail dialog writes, "Telport3ip.ini", as the real library
-// does: Host for every device, and User, Password, Telno and From for the devices
-// that need them.
+// The device settings that the connection test tool's detail dialog writes,
+// "Telport3ip.ini", as the IP-line library (and its simulator) reads them: Host for
+// every device, and User, Password, Telno and From for the devices that need them.
 //
 //   [IPPBX]
 //   Host=192.168.1.1
@@ -14,15 +13,15 @@
 // The file lies in the tool's settings folder: Kovato\Lintest\ below the all-users
 // application data folder, below the user's one, or beside the library; the first
 // of these places that holds the file is read.
-#ifndef TELPORT3IP_IP_SETTINGS_H
-#define TELPORT3IP_IP_SETTINGS_H
+#ifndef IPLINE_IP_SETTINGS_H
+#define IPLINE_IP_SETTINGS_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace ipline_sim {
+namespace ipline {
 
 // Shift-JIS bytes, trimmed; empty when the key or the file is missing.
 struct IpLineSettings {
@@ -43,11 +42,7 @@ const char *MissingIpSetting(int32_t typeCode, const IpLineSettings &settings);
 std::vector<std::wstring> IpSettingsCandidates(const std::wstring &commonAppData, const std::wstring &userAppData,
                                                const std::wstring &libraryFolder);
 
-// A script text with "{Host}", "{User}", "{Telno}" and "{From}" replaced by the
-// settings read at the open, so a test can see what the line was opened with. The
-// password is never put into a notification.
-std::string ExpandSettings(std::string_view text, const IpLineSettings &settings);
 
-} // namespace ipline_sim
+} // namespace ipline
 
 #endif

@@ -1,15 +1,13 @@
-// The IP-line simulator reading "Telport3ip.ini" as the real library does: the keys,
-// what each device needs before an open, where the file is looked for, and the
-// settings put into script texts. Narrow literals here are Shift-JIS.
+// "Telport3ip.ini" as the IP-line library reads it: the keys, what each device needs
+// before an open, and where the file is looked for. Narrow literals here are Shift-JIS.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "ip_settings.h"
-#include "sim_config.h"
 
-using namespace ipline_sim;
+using namespace ipline;
 
 namespace {
 
@@ -20,7 +18,7 @@ std::string Fixture(const char *name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(SimulatorIpSettings, ReadsWhatTheDetailDialogWrites)
+TEST(IpSettings, ReadsWhatTheDetailDialogWrites)
 {
     // The same bytes the tool's save produces for the BelleBox page.
     const IpLineSettings s = ParseIpSettings(Fixture("ip_page3_new.ini"));
@@ -33,7 +31,7 @@ TEST(SimulatorIpSettings, ReadsWhatTheDetailDialogWrites)
     EXPECT_FALSE(IpLineSettings().found);
 }
 
-TEST(SimulatorIpSettings, WhatEachDeviceNeeds)
+TEST(IpSettings, WhatEachDeviceNeeds)
 {
     IpLineSettings full;
     full.Host = "192.168.1.1";
@@ -74,37 +72,12 @@ TEST(SimulatorIpSettings, WhatEachDeviceNeeds)
     EXPECT_STREQ(MissingIpSetting(299, IpLineSettings()), "Host");
 }
 
-TEST(SimulatorIpSettings, PlacesInOrder)
+TEST(IpSettings, PlacesInOrder)
 {
     const std::vector<std::wstring> expected = {L"C:\\ProgramData\\Kovato\\Lintest\\",
                                                 L"C:\\Users\\u\\AppData\\Roaming\\Kovato\\Lintest\\", L"C:\\tool\\"};
     EXPECT_EQ(IpSettingsCandidates(L"C:\\ProgramData", L"C:\\Users\\u\\AppData\\Roaming\\", L"C:\\tool\\"), expected);
     EXPECT_EQ(IpSettingsCandidates(L"", L"  ", L"C:\\tool"), std::vector<std::wstring>{L"C:\\tool\\"});
-}
-
-TEST(SimulatorIpSettings, ScriptTextsShowTheSettings)
-{
-    IpLineSettings s;
-    s.Host = "192.168.1.20";
-    s.User = "201";
-    s.Password = "secret";
-    s.Telno = "03";
-    s.From = "";
-    EXPECT_EQ(ExpandSettings("接続先 {Host} 内線{User} 番号{Telno} 発信{From}.", s),
-              "接続先 192.168.1.20 内線201 番号03 発信.");
-    EXPECT_EQ(ExpandSettings("{Password}{Host", s), "{Password}{Host") << "the password is never shown";
-    // A trail byte 0x7B inside a double-byte character is no brace.
-    EXPECT_EQ(ExpandSettings("\x81\x7BHost}", s), "\x81\x7BHost}");
-}
-
-TEST(SimulatorIpSettings, ScriptCanRequireSettings)
-{
-    const SimConfig c = ParseSimConfig("[Simulator]\r\nRequireSettings=1\r\nMissingSettingsResult=200\r\n");
-    EXPECT_TRUE(c.requireSettings);
-    EXPECT_EQ(c.missingSettingsResult, 200);
-    const SimConfig d = ParseSimConfig("");
-    EXPECT_FALSE(d.requireSettings);
-    EXPECT_EQ(d.missingSettingsResult, 2);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ int32_t OpenLine(int32_t index, HWND host, int32_t typeCode)
         return TP_OPEN_BAD_LINE;
     if (g_line.IsOpen())
         return TP_OPEN_LINE_BUSY;
-    ipline_sim::IpLineSettings ini = ipline_sim::LoadIpLineSettings(g_module);
+    ipline::IpLineSettings ini = ipline::LoadIpLineSettings(g_module);
     uint32_t hostIp = 0;
     const int32_t checked = ipline::CheckLineSettings(ini.found, ini.Host, ini.User, ini.Password, hostIp);
     if (checked != TP_OPEN_OK) {

@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-namespace ipline_sim {
+namespace ipline {
 
 namespace {
 
@@ -45,4 +45,4 @@ IpLineSettings LoadIpLineSettings(HMODULE library)
     return IpLineSettings();
 }
 
-} // namespace ipline_sim
+} // namespace ipline

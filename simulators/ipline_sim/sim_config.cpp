@@ -110,4 +110,32 @@ void FillIpKindRecords(TKindRecord *buffer, std::size_t count)
     }
 }
 
+std::string ExpandSettings(std::string_view text, const ipline::IpLineSettings &s)
+{
+    const std::pair<const char *, const std::string *> fields[] = {
+        {"{Host}", &s.Host}, {"{User}", &s.User}, {"{Telno}", &s.Telno}, {"{From}", &s.From}};
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text[i] == '{') {
+            for (const auto &f : fields) {
+                const std::string_view name(f.first);
+                if (text.substr(i, name.size()) == name) {
+                    out += *f.second;
+                    i += name.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) {
+            // Whole characters, so a trail byte is never taken for '{'.
+            const std::size_t len = sjis_ini::SjisCharLength(text, i);
+            out.append(text.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
 } // namespace ipline_sim

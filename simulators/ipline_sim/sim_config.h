@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ip_settings.h"
 #include "telport3_types.h"
 
 namespace ipline_sim {
@@ -58,6 +59,11 @@ bool ParseScriptStep(std::string_view value, ScriptStep &step);
 // 271 and 299 with descriptive names of our own.
 std::size_t IpKindCount();
 void FillIpKindRecords(TKindRecord *buffer, std::size_t count);
+
+// A script text with "{Host}", "{User}", "{Telno}" and "{From}" replaced by the
+// settings read at the open, so a test can see what the line was opened with. The
+// password is never put into a notification.
+std::string ExpandSettings(std::string_view text, const ipline::IpLineSettings &settings);
 
 } // namespace ipline_sim
 

@@ -106,8 +106,8 @@ int32_t OpenLine(int32_t index, HWND host, int32_t typeCode)
     if (config.openResult != TP_OPEN_OK)
         return config.openResult;
     // The device settings are read at the open, as the real library does.
-    const ipline_sim::IpLineSettings settings = ipline_sim::LoadIpLineSettings(g_module);
-    if (config.requireSettings && ipline_sim::MissingIpSetting(typeCode, settings))
+    const ipline::IpLineSettings settings = ipline::LoadIpLineSettings(g_module);
+    if (config.requireSettings && ipline::MissingIpSetting(typeCode, settings))
         return config.missingSettingsResult;
     for (ipline_sim::ScriptStep &step : config.script)
         step.text = ipline_sim::ExpandSettings(step.text, settings);

@@ -82,4 +82,29 @@ TEST(SimulatorScript, KindsTableHoldsTheIpCodesWithShortNames)
     }
 }
 
+TEST(SimulatorIpSettings, ScriptTextsShowTheSettings)
+{
+    ipline::IpLineSettings s;
+    s.Host = "192.168.1.20";
+    s.User = "201";
+    s.Password = "secret";
+    s.Telno = "03";
+    s.From = "";
+    EXPECT_EQ(ExpandSettings("接続先 {Host} 内線{User} 番号{Telno} 発信{From}.", s),
+              "接続先 192.168.1.20 内線201 番号03 発信.");
+    EXPECT_EQ(ExpandSettings("{Password}{Host", s), "{Password}{Host") << "the password is never shown";
+    // A trail byte 0x7B inside a double-byte character is no brace.
+    EXPECT_EQ(ExpandSettings("\x81\x7BHost}", s), "\x81\x7BHost}");
+}
+
+TEST(SimulatorIpSettings, ScriptCanRequireSettings)
+{
+    const SimConfig c = ParseSimConfig("[Simulator]\r\nRequireSettings=1\r\nMissingSettingsResult=200\r\n");
+    EXPECT_TRUE(c.requireSettings);
+    EXPECT_EQ(c.missingSettingsResult, 200);
+    const SimConfig d = ParseSimConfig("");
+    EXPECT_FALSE(d.requireSettings);
+    EXPECT_EQ(d.missingSettingsResult, 2);
+}
+
 } // namespace

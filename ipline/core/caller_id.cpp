@@ -39,18 +39,18 @@ char MarkerLetter(const std::string &word)
         {"coinlinepayphone", 'C'},
         {"payphone", 'C'},
         {"coinline", 'C'},
-        {"\xE5\x85\xAC\xE8\xA1\x86\xE9\x9B\xBB\xE8\xA9\xB1", 'C'}, // 公衆電話
+        {"\xE5\x85\xAC\xE8\xA1\x86\xE9\x9B\xBB\xE8\xA9\xB1", 'C'}, // "公衆電話"
         {"anonymous", 'P'},
         {"withheld", 'P'},
         {"restricted", 'P'},
         {"private", 'P'},
-        {"\xE9\x9D\x9E\xE9\x80\x9A\xE7\x9F\xA5", 'P'}, // 非通知
+        {"\xE9\x9D\x9E\xE9\x80\x9A\xE7\x9F\xA5", 'P'}, // "非通知"
         {"unavailable", 'O'},
         {"unknown", 'O'},
         {"interactionwithotherservice", 'O'},
         {"outofarea", 'O'},
-        {"\xE8\xA1\xA8\xE7\xA4\xBA\xE5\x9C\x8F\xE5\xA4\x96", 'O'}, // 表示圏外
-        {"\xE9\x80\x9A\xE7\x9F\xA5\xE4\xB8\x8D\xE5\x8F\xAF\xE8\x83\xBD", 'O'}, // 通知不可能
+        {"\xE8\xA1\xA8\xE7\xA4\xBA\xE5\x9C\x8F\xE5\xA4\x96", 'O'}, // "表示圏外"
+        {"\xE9\x80\x9A\xE7\x9F\xA5\xE4\xB8\x8D\xE5\x8F\xAF\xE8\x83\xBD", 'O'}, // "通知不可能"
     };
     const std::string n = Normalised(word);
     if (n.empty())

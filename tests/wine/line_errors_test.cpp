@@ -8,6 +8,8 @@
 #include "devsim_client.h" // winsock2.h before windows.h
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,10 @@
 // The real Lintest.exe started on a damaged "Lintest.ini": it starts with what it
 // could read, names the file it could not read whole in one message, and its save
 // at the end keeps every line of the old file (or, for a file it did not read, the
-// whole file as it was).
+// whole file as it was). The user's side is played with real input (SendInput): the
+// notice answered with a mouse click on OK or with the Enter key, the wizard closed
+// with "閉じる(&C)" or the Esc key, the question answered with a click on Yes (No is
+// its default button).
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "ini_file.h"
+#include "main_form.h"
 #include "settings_check.h"
 #include "texts.h"
 #include "wine_helpers.h"
@@ -61,9 +65,25 @@ HWND WaitForBox(const wt::ChildProcess &p)
     return wt::WaitForWindow([&] { return wt::FindProcessWindow(p.Pid(), L"#32770"); }, 30000);
 }
 
+// The box as the screen shows it, as <name>.bmp in %LINTEST_SHOTS% when that is set
+// (gui_cable.sh turns it into PNG); nothing otherwise.
+void ShotOfBox(HWND box, const std::string &name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"LINTEST_SHOTS", folder, MAX_PATH))
+        return;
+    Sleep(300); // drawn in full
+    RECT r = {};
+    GetWindowRect(box, &r);
+    InflateRect(&r, 8, 8);
+    wt::SaveScreenImage(r, std::wstring(folder) + L"\\" + std::wstring(name.begin(), name.end()) + L".bmp");
+}
+
 TEST(DamagedSettings, WizardStartsTellsTheUserAndKeepsTheFileOnTheNextSave)
 {
     enum class Message { None, WholeFile, Lines };
+    // How the user answers the notice and closes the wizard.
+    enum class Input { Mouse, Keys };
     const std::string version = LibraryVersionText();
     ASSERT_FALSE(version.empty());
     // A stored choice the wizard keeps when it reads it: it writes it back as it was.
@@ -82,12 +102,15 @@ TEST(DamagedSettings, WizardStartsTellsTheUserAndKeepsTheFileOnTheNextSave)
         std::string bytes;
         Message message;
         bool choiceRead; // the stored choice was read (and so is written back)
+        Input input;
+        const char *shot; // screenshot name of the notice, or null
     };
     const Case cases[] = {
-        {"random bytes", random, Message::Lines, false},
-        {"10 MB", choice + std::string(10u << 20, ';'), Message::WholeFile, false},
-        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + choice, Message::None, true},
-        {"LF line ends only", lfOnly, Message::None, true},
+        {"random bytes", random, Message::Lines, false, Input::Keys, "damaged-settings-lines"},
+        {"10 MB", choice + std::string(10u << 20, ';'), Message::WholeFile, false, Input::Mouse,
+         "damaged-settings-whole-file"},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + choice, Message::None, true, Input::Mouse, nullptr},
+        {"LF line ends only", lfOnly, Message::None, true, Input::Keys, nullptr},
     };
     const std::wstring path = SettingsFile();
     for (const Case &c : cases) {
@@ -108,15 +131,32 @@ TEST(DamagedSettings, WizardStartsTellsTheUserAndKeepsTheFileOnTheNextSave)
                     : lintest::UnreadableSettingsLinesText(path, sjis_ini::IniFile::Parse(c.bytes).UnreadableLines());
             EXPECT_EQ(wt::MessageBoxText(box), expected);
             EXPECT_EQ(wt::TextOf(box), lintest::kToolCaption);
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            if (c.shot)
+                ShotOfBox(box, c.shot);
+            // OK has the focus in the notice: Enter presses it.
+            ASSERT_TRUE(c.input == Input::Mouse ? wt::ClickWithMouse(GetDlgItem(box, IDOK))
+                                                : wt::PressKey(GetDlgItem(box, IDOK), VK_RETURN));
             ASSERT_NE(wt::WaitForWindow([&] { return IsWindow(box) ? nullptr : main; }, 20000), nullptr);
         }
         // Closing: the first box now is the close question (no message was left up).
-        PostMessageW(main, WM_CLOSE, 0, 0);
+        // Esc anywhere on the window presses "閉じる(&C)".
+        ASSERT_TRUE(wt::WaitForWindow([&] { return IsWindowEnabled(main) ? main : nullptr; }, 20000));
+        HWND closeButton = nullptr;
+        EnumChildWindows(
+            main,
+            [](HWND child, LPARAM found) {
+                if (GetDlgCtrlID(child) != lintest::idbtnClose)
+                    return TRUE;
+                *reinterpret_cast<HWND *>(found) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&closeButton));
+        ASSERT_NE(closeButton, nullptr);
+        ASSERT_TRUE(c.input == Input::Mouse ? wt::ClickWithMouse(closeButton) : wt::PressKey(main, VK_ESCAPE));
         HWND question = WaitForBox(p);
         ASSERT_NE(question, nullptr);
         EXPECT_EQ(wt::MessageBoxText(question), lintest::kCloseQuestionText) << "no message about the file";
-        PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+        ASSERT_TRUE(wt::ClickWithMouse(GetDlgItem(question, IDYES)));
         EXPECT_EQ(p.WaitExit(20000), 0u);
 
         const std::string after = wt::ReadBytes(path);

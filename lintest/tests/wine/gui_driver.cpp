@@ -1,6 +1,7 @@
 #include "gui_driver.h"
 
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include "main_form.h"
 #include "settings_folder_win.h"
@@ -192,6 +193,61 @@ bool Tool::Answer(const std::wstring &text, int button, std::wstring *seen, cons
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     Eventually([&] { return !IsWindow(box); }, 20000);
     return got == text;
+}
+
+bool Tool::AnswerWithMouse(const std::wstring &text, int button, std::wstring *seen, const char *shot)
+{
+    HWND box = WaitBox();
+    if (!box)
+        return false;
+    const std::wstring got = wt::MessageBoxText(box);
+    if (seen)
+        *seen = got;
+    if (shot) {
+        Sleep(300); // the box drawn in full
+        Shot(shot, box);
+    }
+    if (!wt::ClickWithMouse(GetDlgItem(box, button)))
+        return false;
+    return Eventually([&] { return !IsWindow(box); }, 20000) && got == text;
+}
+
+bool Tool::LoadIntoTool(const std::wstring &module)
+{
+    if (!process_ || !folder_.Copy(wt::ExeFolder() + module, module))
+        return false;
+    const std::wstring path = folder_.Path() + module;
+    HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                                     PROCESS_VM_WRITE | PROCESS_VM_READ,
+                                 FALSE, Pid());
+    if (!process)
+        return false;
+    bool loaded = false;
+    const SIZE_T bytes = (path.size() + 1) * sizeof(wchar_t);
+    void *remotePath = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    // kernel32 lies at the same address in every process of the session.
+    const auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    if (remotePath && loadLibrary && WriteProcessMemory(process, remotePath, path.c_str(), bytes, nullptr)) {
+        if (HANDLE thread = CreateRemoteThread(process, nullptr, 0, loadLibrary, remotePath, 0, nullptr)) {
+            WaitForSingleObject(thread, 30000);
+            CloseHandle(thread);
+            // The thread's exit code holds only part of the module's address: the
+            // tool's module list tells.
+            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, Pid());
+            if (snapshot != INVALID_HANDLE_VALUE) {
+                MODULEENTRY32W entry = {};
+                entry.dwSize = sizeof entry;
+                for (BOOL more = Module32FirstW(snapshot, &entry); more && !loaded; more = Module32NextW(snapshot, &entry))
+                    loaded = _wcsicmp(entry.szModule, module.c_str()) == 0;
+                CloseHandle(snapshot);
+            }
+        }
+    }
+    if (remotePath)
+        VirtualFreeEx(process, remotePath, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return loaded;
 }
 
 bool Tool::NoBoxFor(DWORD ms) const

@@ -66,6 +66,14 @@ public:
     // its text differed (the text seen goes to *seen).
     bool Answer(const std::wstring &text, int button, std::wstring *seen = nullptr, const char *shot = nullptr);
     bool NoBoxFor(DWORD ms) const;
+    // The same as a person does it: the button pressed with a mouse click (SendInput).
+    bool AnswerWithMouse(const std::wstring &text, int button, std::wstring *seen = nullptr, const char *shot = nullptr);
+
+    // Puts a test module beside Lintest.exe (from this program's folder) and has the
+    // running tool load it, as a thread of its own calling LoadLibraryW with its full
+    // path. True when the module is in the tool's process afterwards (a module whose
+    // DllMain refuses the load is not).
+    bool LoadIntoTool(const std::wstring &module);
 
     // The optical line and its device `code`, one that needs no detail settings (the
     // detail button goes grey), then "次へ(&N)" and Yes to the confirmation. False

@@ -11,14 +11,13 @@
 // file is $NULLMODEM_STATE, reached through Wine's Z: drive.
 //
 // Used by test programs that load Telport3.dll themselves, and by cable_errors.dll
-// (cable_errors_dll.cpp), which a GUI test loads into the tool's process.
+// (cable_errors_dll.cpp), which the wizard's GUI tests load into Lintest.exe.
 #pragma once
 
+// Kernel32 only, no C runtime: cable_errors.dll is built without one (a module with
+// thread-local storage, as the C++ runtime brings, can hang Wine 8 when a program
+// with running threads loads it).
 #include <windows.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "../cable_layout.h"
 
@@ -35,14 +34,14 @@ inline cable_state *MapState()
 {
     if (MappedState())
         return MappedState();
-    const char *unixPath = std::getenv("NULLMODEM_STATE");
-    if (!unixPath || unixPath[0] != '/')
+    char path[MAX_PATH + 2] = {'Z', ':'};
+    const DWORD n = GetEnvironmentVariableA("NULLMODEM_STATE", path + 2, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH || path[2] != '/')
         return nullptr;
-    std::string path = std::string("Z:") + unixPath;
-    for (char &c : path)
-        if (c == '/')
-            c = '\\';
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    for (char *c = path; *c; ++c)
+        if (*c == '/')
+            *c = '\\';
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
@@ -60,6 +59,16 @@ inline cable_state *MapState()
     }
     MappedState() = state;
     return state;
+}
+
+// Module and function names of the import table, ASCII letters without regard to case.
+inline bool SameAsciiName(const char *a, const char *b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (lower(*a) != lower(*b))
+            return false;
+    return *a == *b;
 }
 
 inline BOOL WINAPI ClearCommErrorOnCable(HANDLE port, LPDWORD errors, LPCOMSTAT status)
@@ -84,7 +93,7 @@ inline bool InstallLineErrors(HMODULE module)
         return false;
     const auto replacement = reinterpret_cast<ULONG_PTR>(&ClearCommErrorOnCable);
     for (auto *imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress); imp->Name; ++imp) {
-        if (_stricmp(reinterpret_cast<const char *>(base + imp->Name), "kernel32.dll") != 0)
+        if (!SameAsciiName(reinterpret_cast<const char *>(base + imp->Name), "kernel32.dll"))
             continue;
         auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(base + (imp->OriginalFirstThunk ? imp->OriginalFirstThunk
                                                                                            : imp->FirstThunk));
@@ -93,7 +102,7 @@ inline bool InstallLineErrors(HMODULE module)
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
                 continue;
             auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
-            if (std::strcmp(reinterpret_cast<const char *>(byName->Name), "ClearCommError") != 0)
+            if (!SameAsciiName(reinterpret_cast<const char *>(byName->Name), "ClearCommError"))
                 continue;
             if (slots->u1.Function == replacement)
                 return true;

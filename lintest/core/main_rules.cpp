@@ -68,16 +68,6 @@ int OpticalStartIndex(const std::vector<DeviceItem> &items, int32_t useType, int
     return useType == 1 ? SelectIndexByCode(items, adapter, items.size()) : 0;
 }
 
-int OpticalKindsShown(int kindCount, uint32_t ipVersion, bool useBelleBox, bool useOGW)
-{
-    int shown = kindCount;
-    if (ipVersion >= kIpVersionVeDevices && !useBelleBox)
-        shown -= 1;
-    if (ipVersion > kIpVersionVeDevices && !useOGW)
-        shown -= 4;
-    return shown;
-}
-
 std::wstring VersionLabelText(uint32_t version, int count)
 {
     wchar_t text[64];

@@ -61,8 +61,6 @@ int AnalogStartIndex(const std::vector<DeviceItem> &items, std::size_t telport3K
                      int32_t adapter);
 int OpticalStartIndex(const std::vector<DeviceItem> &items, int32_t useType, int32_t adapter);
 
-// Kinds count shown for the IP library in the hidden version label.
-int OpticalKindsShown(int kindCount, uint32_t ipVersion, bool useBelleBox, bool useOGW);
 // ":  2.0.0.9 (46)"
 std::wstring VersionLabelText(uint32_t version, int count);
 

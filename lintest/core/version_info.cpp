@@ -56,17 +56,14 @@ std::wstring LibraryVersionText(const uint32_t *version)
 
 std::wstring AdapterCountText(int count) { return Printf(L":  %d", count); }
 
-int CorrectedIpAdapterCount(uint32_t version, int count, bool useBelleBox, bool useOGW)
+int CorrectedIpAdapterCount(uint32_t version, const std::vector<int32_t> &codes, bool useBelleBox, bool useOGW)
 {
-    if (version > 0x01000003u) {
-        if (!useBelleBox)
-            count -= 1;
-        if (!useOGW)
-            count -= 4;
-    } else if (version == 0x01000003u) {
-        if (!useBelleBox)
-            count -= 1;
-    }
+    const bool belleBoxOut = version >= 0x01000003u && !useBelleBox;
+    const bool gatewaysOut = version > 0x01000003u && !useOGW;
+    int count = 0;
+    for (const int32_t code : codes)
+        if (!(belleBoxOut && code == 241) && !(gatewaysOut && code >= 256 && code <= 259))
+            ++count;
     return count;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lintest {
 
@@ -25,10 +26,12 @@ std::wstring VersionTitle(const FileVersion *version);
 std::wstring LibraryVersionText(const uint32_t *version);
 std::wstring AdapterCountText(int count); // ":  n"
 
-// The IP-line library's kinds count brought to what the main window offers: above
-// 1.0.0.3 the BelleBox (1) and the four gateway devices (4) are left out while their
-// settings are off; 1.0.0.3 itself only knows the BelleBox; older ones are not corrected.
-int CorrectedIpAdapterCount(uint32_t version, int count, bool useBelleBox, bool useOGW);
+// The IP-line library's kinds count brought to what the main window offers, from the
+// type codes of its kinds: above 1.0.0.3 the BelleBox (241) and the four gateway
+// devices (256 to 259) are left out while their settings are off; 1.0.0.3 itself only
+// knows the BelleBox; older ones are not corrected. Only kinds the library lists are
+// taken off, so a library without those devices keeps its own count (never below 0).
+int CorrectedIpAdapterCount(uint32_t version, const std::vector<int32_t> &codes, bool useBelleBox, bool useOGW);
 
 // The system version as the extended version query reports it.
 enum class OsPlatform : uint32_t { Win32s = 0, Windows = 1, NT = 2 };

@@ -120,11 +120,6 @@ TEST(Versions, ResetAndLabels)
     EXPECT_EQ(VersionText(0x02000009u), "33554441");
     EXPECT_EQ(VersionText(0xFF000001u), "4278190081") << "unsigned";
     EXPECT_EQ(VersionLabelText(0x02000009u, 46), L":  2.0.0.9 (46)");
-    // 27 simulated kinds: less 1 for the BelleBox from 0x1000003, less 4 more above it.
-    EXPECT_EQ(OpticalKindsShown(27, 0x01000002u, false, false), 27);
-    EXPECT_EQ(OpticalKindsShown(27, 0x01000003u, false, false), 26);
-    EXPECT_EQ(OpticalKindsShown(27, 0x01000100u, false, false), 22);
-    EXPECT_EQ(OpticalKindsShown(27, 0x01000100u, true, true), 27);
 }
 
 TEST(DetailAndVe, DetailNeedAndTheVeSwitch)

@@ -37,20 +37,31 @@ TEST(LibraryLines, VersionBytesHighToLowAndCount)
 
 TEST(IpAdapterCount, CorrectionByVersionAndSettings)
 {
+    // Every IP device code a library may list (27 kinds), and a library that serves
+    // only the handset registrations.
+    std::vector<int32_t> all = {211, 241, 270, 271, 299};
+    for (int32_t code = 221; code <= 230; ++code)
+        all.push_back(code);
+    for (int32_t code = 250; code <= 261; ++code)
+        all.push_back(code);
+    const std::vector<int32_t> handsets = {221, 222, 226, 227};
     struct Case {
         uint32_t version;
         bool belleBox, ogw;
-        int expected;
+        int expectedAll, expectedHandsets;
     } cases[] = {
-        {0x01000004, false, false, 15}, {0x01000004, true, false, 16}, {0x01000004, false, true, 19},
-        {0x01000004, true, true, 20},   {0x01000100, false, false, 15}, {0x01000003, false, false, 19},
-        {0x01000003, true, false, 20},  {0x01000003, false, true, 19},  {0x01000002, false, false, 20},
-        {0x00000000, false, false, 20},
+        {0x01000004, false, false, 22, 4}, {0x01000004, true, false, 23, 4}, {0x01000004, false, true, 26, 4},
+        {0x01000004, true, true, 27, 4},   {0x01010000, false, false, 22, 4}, {0x01000003, false, false, 26, 4},
+        {0x01000003, true, false, 27, 4},  {0x01000003, false, true, 26, 4},  {0x01000002, false, false, 27, 4},
+        {0x00000000, false, false, 27, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.version << " bellebox " << c.belleBox << " ogw " << c.ogw);
-        EXPECT_EQ(CorrectedIpAdapterCount(c.version, 20, c.belleBox, c.ogw), c.expected);
+        EXPECT_EQ(CorrectedIpAdapterCount(c.version, all, c.belleBox, c.ogw), c.expectedAll);
+        EXPECT_EQ(CorrectedIpAdapterCount(c.version, handsets, c.belleBox, c.ogw), c.expectedHandsets)
+            << "nothing to take off a library that lists neither the BelleBox nor the gateways";
     }
+    EXPECT_EQ(CorrectedIpAdapterCount(0x01000100, {}, false, false), 0);
 }
 
 OsVersion Nt(uint32_t major, uint32_t minor, bool workstation, uint32_t build = 7601,

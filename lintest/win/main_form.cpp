@@ -13,6 +13,7 @@
 #include "text_convert.h"
 #include "texts.h"
 #include "ver_info.h"
+#include "version_info.h"
 #include "win_files.h"
 
 namespace lintest {
@@ -380,8 +381,10 @@ void TMainForm::ReadLibraryVersions()
     State.DllVersionText = VersionText(State.Telport3DLL->GetVersion());
     State.Telport3KindCount = static_cast<int>(State.Telport3DLL->Kinds.size());
     State.IpDllVersionText = VersionText(ip);
-    State.Telport3ipKindCount = OpticalKindsShown(static_cast<int>(State.Telport3ipDLL->Kinds.size()), ip,
-                                                  Ctx.Settings.UseBelleBox, Ctx.Settings.UseOGW);
+    std::vector<int32_t> codes;
+    for (const TKindRecord &k : State.Telport3ipDLL->Kinds)
+        codes.push_back(k.TypeCode);
+    State.Telport3ipKindCount = CorrectedIpAdapterCount(ip, codes, Ctx.Settings.UseBelleBox, Ctx.Settings.UseOGW);
 }
 
 void TMainForm::ShowLibraryVersions()

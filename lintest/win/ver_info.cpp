@@ -231,6 +231,7 @@ void TVersionInfo::ShowLibraries()
     for (uint8_t index = 0; index < 2; ++index) {
         uint32_t version = 0;
         int count = 0;
+        std::vector<int32_t> codes;
         bool bound = false;
         {
             TWaitCursor wait;
@@ -241,13 +242,15 @@ void TVersionInfo::ShowLibraries()
                 bound = true;
                 version = dll->GetVersion();
                 if (dll->LoadKinds())
-                    count = static_cast<int>(dll->Kinds.size());
+                    for (const TKindRecord &k : dll->Kinds)
+                        codes.push_back(k.TypeCode);
+                count = static_cast<int>(codes.size());
             } else {
                 AppMessageBox(Ctx.App, failure, MB_OK | MB_ICONERROR);
             }
         }
         if (bound && index == 1)
-            count = CorrectedIpAdapterCount(version, count, Ctx.Settings.UseBelleBox, Ctx.Settings.UseOGW);
+            count = CorrectedIpAdapterCount(version, codes, Ctx.Settings.UseBelleBox, Ctx.Settings.UseOGW);
         SetWindowTextW(versionLabels[index], LibraryVersionText(bound ? &version : nullptr).c_str());
         SetWindowTextW(countLabels[index], AdapterCountText(count).c_str());
     }

@@ -5,9 +5,10 @@
 // Properties: each text carries its numbers so that they read back; thousands
 // separators stand every three digits and nothing else changes; the percentage and
 // the progress bar are the rounded quotient; the kinds count is corrected only by the
-// BelleBox and gateway rows a library of that version knows.
+// BelleBox and gateway kinds a library of that version lists.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
@@ -99,14 +100,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(lintest::LibraryVersionText(nullptr) == L":  ");
     FUZZ_CHECK(lintest::AdapterCountText(count) == L":  " + std::to_wstring(count));
 
+    // A kinds list of up to 40 codes around the IP devices': the count never grows,
+    // never goes below zero, drops only by the BelleBox and gateway kinds listed, and
+    // stays whole with both settings on.
     const bool belle = flags & 1, gateways = flags & 2;
-    const int small = count % 1000;
-    int expected = small;
-    if (library >= 0x01000003u && !belle)
-        expected -= 1;
-    if (library > 0x01000003u && !gateways)
-        expected -= 4;
-    FUZZ_CHECK(lintest::CorrectedIpAdapterCount(library, small, belle, gateways) == expected);
+    std::vector<int32_t> codes;
+    for (uint32_t i = 0, n = static_cast<uint32_t>(count) % 41; i < n; ++i)
+        codes.push_back(200 + static_cast<int32_t>(((library >> (i % 32)) ^ (i * 7u)) % 100u));
+    int optional = 0;
+    for (const int32_t c : codes)
+        optional += c == 241 || (c >= 256 && c <= 259);
+    const int corrected = lintest::CorrectedIpAdapterCount(library, codes, belle, gateways);
+    FUZZ_CHECK(corrected <= static_cast<int>(codes.size()) && corrected >= static_cast<int>(codes.size()) - optional);
+    FUZZ_CHECK(corrected >= 0);
+    FUZZ_CHECK(lintest::CorrectedIpAdapterCount(library, codes, true, true) == static_cast<int>(codes.size()));
 
     // The system line: the name, then the numbers in brackets.
     const std::wstring edition = lintest::EditionName(os.major, os.minor, productType);

@@ -142,6 +142,25 @@ public:
         return reply.rfind("OK ", 0) == 0 ? std::atoll(reply.c_str() + 3) : -1;
     }
 
+    // Connects through TP_DEVSIM_PORT and puts the device where every serial test
+    // starts: DTR and RTS high (the device drives its own lines, so CTS flow control
+    // lets bytes through), the COM port released by whatever held it before, nothing
+    // received kept; with clearHistory its stored calls emptied and answered from the
+    // first query. Empty when all went well, else what did not.
+    std::string StartTest(bool clearHistory = false)
+    {
+        if (!Connect(PortFromEnvironment()))
+            return "no device simulator (TP_DEVSIM_PORT); run through tests/wine/serial_cable.sh";
+        std::vector<std::string> steps = {"dtr 1", "rts 1", "waitclosed 5000"};
+        if (clearHistory)
+            steps.insert(steps.end(), {"history clear", "history answer 1"});
+        steps.push_back("clear");
+        for (const std::string &step : steps)
+            if (Cmd(step) != "OK")
+                return step == "waitclosed 5000" ? "COM port still held from before" : "device refused \"" + step + "\"";
+        return "";
+    }
+
 private:
     static int Hex(char c)
     {

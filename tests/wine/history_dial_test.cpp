@@ -226,14 +226,8 @@ class SerialHistoryDial : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dev_.Connect(DevsimClient::PortFromEnvironment()))
-            << "no device simulator (TP_DEVSIM_PORT); run through tests/wine/serial_cable.sh";
-        ASSERT_EQ(dev_.Cmd("dtr 1"), "OK");
-        ASSERT_EQ(dev_.Cmd("rts 1"), "OK");
-        ASSERT_EQ(dev_.Cmd("waitclosed 5000"), "OK") << "COM port still held from before";
-        ASSERT_EQ(dev_.Cmd("history clear"), "OK");
-        ASSERT_EQ(dev_.Cmd("history answer 1"), "OK");
-        ASSERT_EQ(dev_.Cmd("clear"), "OK");
+        const std::string ready = dev_.StartTest(true);
+        ASSERT_TRUE(ready.empty()) << ready;
     }
     void TearDown() override
     {

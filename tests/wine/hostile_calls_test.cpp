@@ -7,6 +7,7 @@
 // TP_SERIAL_COM).
 #include <gtest/gtest.h>
 
+#include "crash_report.h"
 #include "devsim_client.h" // winsock2.h before windows.h
 
 #include <algorithm>
@@ -151,14 +152,8 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(dev_.Connect(DevsimClient::PortFromEnvironment()))
-            << "no device simulator (TP_DEVSIM_PORT); run through tests/wine/serial_cable.sh";
-        ASSERT_EQ(dev_.Cmd("dtr 1"), "OK");
-        ASSERT_EQ(dev_.Cmd("rts 1"), "OK");
-        ASSERT_EQ(dev_.Cmd("waitclosed 5000"), "OK") << "COM port still held from before";
-        ASSERT_EQ(dev_.Cmd("history clear"), "OK");
-        ASSERT_EQ(dev_.Cmd("history answer 1"), "OK");
-        ASSERT_EQ(dev_.Cmd("clear"), "OK");
+        const std::string ready = dev_.StartTest(true);
+        ASSERT_TRUE(ready.empty()) << ready;
     }
     void TearDown() override
     {
@@ -533,20 +528,6 @@ TEST_F(Hostile, CallDuringAnNdHistoryReadIsNotifiedAfterTheRead)
 }
 
 } // namespace
-
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS *info)
-{
-    HMODULE module = nullptr;
-    char name[MAX_PATH] = "?";
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(info->ExceptionRecord->ExceptionAddress), &module))
-        GetModuleFileNameA(module, name, MAX_PATH);
-    std::fprintf(stderr, "crash: exception %08lx at %p in %s (thread %lu)\n",
-                 info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress, name,
-                 GetCurrentThreadId());
-    std::fflush(stderr);
-    ExitProcess(3); // no debugger: a crash fails the test at once
-}
 
 int main(int argc, char **argv)
 {

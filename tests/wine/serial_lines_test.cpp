@@ -5,6 +5,7 @@
 // puts TP_DEVSIM_PORT and TP_SERIAL_COM into the environment.
 #include <gtest/gtest.h>
 
+#include "crash_report.h"
 #include "devsim_client.h" // winsock2.h before windows.h
 
 #include <tlhelp32.h>
@@ -74,13 +75,8 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(dev_.Connect(DevsimClient::PortFromEnvironment()))
-            << "no device simulator (TP_DEVSIM_PORT); run through tests/wine/serial_cable.sh";
-        // The device drives its own lines high, so CTS flow control lets bytes through.
-        ASSERT_EQ(dev_.Cmd("dtr 1"), "OK");
-        ASSERT_EQ(dev_.Cmd("rts 1"), "OK");
-        ASSERT_EQ(dev_.Cmd("waitclosed 5000"), "OK") << "COM port still held from before";
-        ASSERT_EQ(dev_.Cmd("clear"), "OK");
+        const std::string ready = dev_.StartTest();
+        ASSERT_TRUE(ready.empty()) << ready;
     }
     void TearDown() override
     {
@@ -612,20 +608,6 @@ TEST(SerialLineUnload, OpenLineKeepsTheLibraryLoaded)
 // Besides the tests: "--hold-port COMn" opens the port and keeps it until the test
 // signals, standing in for another program that uses the port; "--unload-scenario"
 // runs UnloadScenario.
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS *info)
-{
-    HMODULE module = nullptr;
-    char name[MAX_PATH] = "?";
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(info->ExceptionRecord->ExceptionAddress), &module))
-        GetModuleFileNameA(module, name, MAX_PATH);
-    std::fprintf(stderr, "crash: exception %08lx at %p in %s (thread %lu)\n",
-                 info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress, name,
-                 GetCurrentThreadId());
-    std::fflush(stderr);
-    ExitProcess(3); // no debugger: a crash fails the test at once
-}
-
 int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -19,25 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "host_window.h"
 #include "sipp_peer.h"
 #include "telport3.h"
 
 namespace {
-
-double Ms(const LARGE_INTEGER &a, const LARGE_INTEGER &b)
-{
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return 1000.0 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-LARGE_INTEGER Now()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t;
-}
 
 // Microseconds since 1970, the clock SIPp stamps its message trace with.
 long long UnixMicros()
@@ -90,28 +77,6 @@ double LineThreadsCpuMs(HMODULE library)
     return ms;
 }
 
-void Report(const char *what, std::vector<double> v)
-{
-    if (v.empty()) {
-        std::printf("%-34s no samples\n", what);
-        return;
-    }
-    std::sort(v.begin(), v.end());
-    std::printf("%-34s n=%zu  median %.2f ms  p95 %.2f ms  max %.2f ms\n", what, v.size(), v[v.size() / 2],
-                v[std::min(v.size() - 1, v.size() * 95 / 100)], v.back());
-}
-
-std::wstring IniPath()
-{
-    wchar_t base[MAX_PATH] = {};
-    SHGetSpecialFolderPathW(nullptr, base, CSIDL_COMMON_APPDATA, TRUE);
-    std::wstring folder = std::wstring(base) + L"\\Kovato";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    folder += L"\\Lintest";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder + L"\\Telport3ip.ini";
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -123,7 +88,7 @@ int main(int argc, char **argv)
     const std::string mode = argv[1];
     const int n = std::atoi(argv[2]);
     const std::string dllFolder = UnixEnv("IPLINE_BENCH_DLL");
-    const std::wstring ini = IniPath();
+    const std::wstring ini = SettingsFolder() + L"Telport3ip.ini";
     const std::string saved = ReadWholeFile(ini);
     const bool hadIni = GetFileAttributesW(ini.c_str()) != INVALID_FILE_ATTRIBUTES;
     WriteWholeFile(ini, "[IPPBX]\r\nHost=127.0.0.1\r\nUser=201\r\nPassword=s3cr3t-pw\r\n");
@@ -146,12 +111,12 @@ int main(int argc, char **argv)
         std::vector<double> registered, closed, opened;
         for (int i = 0; i < n; ++i) {
             host.notes.clear();
-            const LARGE_INTEGER a = Now();
+            const LARGE_INTEGER a = bench::Now();
             if (open(0, host.hwnd(), 0, 221, 1) != TP_OPEN_OK) {
                 result = 1;
                 break;
             }
-            const LARGE_INTEGER b = Now();
+            const LARGE_INTEGER b = bench::Now();
             if (!host.PumpUntil([&] { return count(WM_LINEINFO) > 0 || count(WM_LINEERROR) > 0; }, 5000) ||
                 count(WM_LINEINFO) == 0) {
                 std::printf("cycle %d: not registered\n", i);
@@ -160,15 +125,15 @@ int main(int argc, char **argv)
                 break;
             }
             LARGE_INTEGER c = host.notes.back().when;
-            opened.push_back(Ms(a, b));
-            registered.push_back(Ms(a, c));
-            const LARGE_INTEGER d = Now();
+            opened.push_back(bench::MsBetween(a, b));
+            registered.push_back(bench::MsBetween(a, c));
+            const LARGE_INTEGER d = bench::Now();
             close();
-            closed.push_back(Ms(d, Now()));
+            closed.push_back(bench::MsSince(d));
         }
-        Report("open (call returns)", opened);
-        Report("open -> registered (WM_LINEINFO)", registered);
-        Report("close (unregistration answered)", closed);
+        bench::Print("open (call returns)", opened);
+        bench::Print("open -> registered (WM_LINEINFO)", registered);
+        bench::Print("close (unregistration answered)", closed);
     } else if (mode == "silent-close") {
         // The gateway registered the line and leaves the unregistration unanswered.
         std::vector<double> closed;
@@ -176,11 +141,11 @@ int main(int argc, char **argv)
             host.notes.clear();
             open(0, host.hwnd(), 0, 221, 1);
             host.PumpUntil([&] { return count(WM_LINEINFO) > 0; }, 5000);
-            const LARGE_INTEGER d = Now();
+            const LARGE_INTEGER d = bench::Now();
             close();
-            closed.push_back(Ms(d, Now()));
+            closed.push_back(bench::MsSince(d));
         }
-        Report("close (gateway silent)", closed);
+        bench::Print("close (gateway silent)", closed);
     } else if (mode == "calls") {
         // ROUNDS opens of the line, each taking n calls (SIPp takes no longer scenarios).
         const int rounds = argc > 3 ? std::atoi(argv[3]) : 1;
@@ -206,14 +171,14 @@ int main(int argc, char **argv)
         host.PumpFor(500);
         const double before = CpuMs();
         const double lineBefore = LineThreadsCpuMs(lib);
-        const LARGE_INTEGER a = Now();
+        const LARGE_INTEGER a = bench::Now();
         // The host waits as a GUI program does, so its own share stays near nothing.
         const DWORD end = GetTickCount() + static_cast<DWORD>(n) * 1000;
         while (GetTickCount() < end)
             host.PumpFor(1000);
         const double line = LineThreadsCpuMs(lib) - lineBefore;
         const double cpu = CpuMs() - before;
-        const double wall = Ms(a, Now());
+        const double wall = bench::MsSince(a);
         std::printf("%-34s %.1f ms CPU in %.1f s (%.3f %%), the line's thread\n", "idle registered line", line,
                     wall / 1000.0, 100.0 * line / wall);
         std::printf("%-34s %.1f ms CPU in %.1f s (%.3f %%), whole host process\n", "", cpu, wall / 1000.0,

@@ -32,18 +32,6 @@ std::wstring ExeFolder()
     return Folder(path);
 }
 
-// Where the tool keeps "Telport3ip.ini" on this machine: the first place the library looks.
-std::wstring SettingsFolder()
-{
-    wchar_t base[MAX_PATH] = {};
-    SHGetSpecialFolderPathW(nullptr, base, CSIDL_COMMON_APPDATA, TRUE);
-    std::wstring folder = std::wstring(base) + L"\\Kovato";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    folder += L"\\Lintest";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder + L"\\";
-}
-
 struct Library {
     HMODULE module = nullptr;
     void(WINAPI *GetTelport3Version)(int32_t *) = nullptr;

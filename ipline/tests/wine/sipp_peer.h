@@ -6,6 +6,7 @@
 
 #include <winsock2.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <string>
@@ -48,6 +49,19 @@ inline std::string ReadWholeFile(const std::wstring &path)
         bytes.append(chunk, got);
     CloseHandle(f);
     return bytes;
+}
+
+// Where the tool keeps "Telport3ip.ini" on this machine, the first place the library
+// looks, with a trailing backslash; made when missing.
+inline std::wstring SettingsFolder()
+{
+    wchar_t base[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, base, CSIDL_COMMON_APPDATA, TRUE);
+    std::wstring folder = std::wstring(base) + L"\\Kovato";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    folder += L"\\Lintest";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder + L"\\";
 }
 
 // Runs a shell script (Linux) and does not wait for it.

@@ -4,7 +4,8 @@
 //     let Windows search the current folder and PATH);
 //   - binds every export with Telport3BindAll from telport3.h: no GetProcAddress cast
 //     of its own, so it builds clean with -Wall -Wextra (-Wcast-function-type);
-//   - lists the kinds, opens one line for its window, shows each caller number, line
+//   - lists the kinds, opens one line for its window, tells the open's result in the
+//     words of the kit's texts (kit/telport3_texts.c), shows each caller number, line
 //     error and line information in the window (Shift-JIS converted to UTF-16);
 //   - copies each notification in the handler and returns at once, then shows it from
 //     a message it posts itself (the library's receive thread waits for the handler);
@@ -12,8 +13,8 @@
 //     the library after the message loop, when no line is open any more.
 //
 // Usage: run_time_host.exe [/port N] [/type T] [/cti 0|1]   (defaults: COM3, type 2)
-// Build: g++ run_time_host.cpp -o run_time_host.exe -mwindows -municode -Iinterface
-//        (no import library: nothing links against Telport3)
+// Build: g++ run_time_host.cpp kit/telport3_texts.c -o run_time_host.exe -mwindows
+//        -municode -Iinterface -Ikit   (no import library: nothing links against Telport3)
 #define TELPORT3_NO_PROTOTYPES // every call goes through the bound record
 #include <windows.h>
 #include <shellapi.h> // CommandLineToArgvW
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "telport3.h"
+#include "telport3_texts.h"
 
 namespace {
 
@@ -116,17 +118,11 @@ void AppendShiftJis(const std::wstring &prefix, const std::string &sjis) { Appen
 
 std::wstring Ascii(const char *text) { return Wide(text, CP_ACP); }
 
+// The kit's English message for an open result (kit/telport3_texts.h).
 const char *OpenResultText(int32_t result)
 {
-    switch (result) {
-    case TP_OPEN_OK: return "open";
-    case TP_OPEN_PORT_FAILED: return "the COM port is absent or used by another program";
-    case TP_OPEN_UNSUPPORTED: return "this device type is not supported";
-    case TP_OPEN_USB_DRIVER_MISSING: return "the USB driver is not installed";
-    case TP_OPEN_BAD_LINE: case TP_OPEN_LINE_BUSY: return "the line is in use";
-    case TP_OPEN_NO_WINDOW: return "no window to notify";
-    default: return "the COM port refused its settings";
-    }
+    const Telport3Text *text = Telport3FindText(Telport3OpenResultTexts, result);
+    return text ? text->English : "unknown result";
 }
 
 void OnCreate(HWND window)

@@ -39,7 +39,7 @@ TEST(SerialLine, BoundAtRunTimeACallShowsInTheWindowAndTheCloseReleasesThePort)
         << Narrow(log);
     EXPECT_EQ(log.find(L"lacks"), std::wstring::npos) << Narrow(log);
     EXPECT_NE(log.find(L"device: NTT ナンバーディスプレイアダプタ30\r\n"), std::wstring::npos) << Narrow(log);
-    EXPECT_NE(log.find(L"OpenCommLineEx(0, COM3, type 2) = 0: open\r\n"), std::wstring::npos) << Narrow(log);
+    EXPECT_NE(log.find(L"OpenCommLineEx(0, COM3, type 2) = 0: The line is open.\r\n"), std::wstring::npos) << Narrow(log);
     EXPECT_EQ(DevsimClient::Field(devsim.Cmd("settings"), "baud"), "9600"); // the ND family's port settings
 
     ASSERT_EQ(devsim.Cmd("record nd 0312345678").rfind("OK", 0), 0u);

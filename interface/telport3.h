@@ -86,6 +86,7 @@ TELPORT3_API void WINAPI GetTelport3Version(int32_t *version);
  *                first *count of them when *count is smaller (never more records
  *                than *count); *count is not changed.
  *   *count < 0:  nothing is written.
+ *   count null: nothing happens; *count > 0 with buffer null: nothing is written.
  *   result: none.  thread: any (the table is constant). */
 TELPORT3_API void WINAPI GetKinds2(int32_t mode, int32_t *count, TKindRecord *buffer);
 
@@ -105,7 +106,8 @@ TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t port, int32_t type);
  *               USB kinds (USBFlag 1);
  *        type   a TP_TYPE_* code from GetKinds2;
  *        CTISet TP_CTISET_ON (1) or TP_CTISET_PLAIN (0): the set-up command form
- *               sent to INS and Aterm devices; other families ignore it.
+ *               sent to INS and Aterm devices (any value but 0 acts as 1); other
+ *               families ignore it.
  *   result: TP_OPEN_OK (0): open, its receive thread runs; close it later, once.
  *           TP_OPEN_PORT_FAILED (1): port absent or used by another program;
  *           2..6: the port refused a setting (queue, time-outs, read/apply
@@ -116,6 +118,9 @@ TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t port, int32_t type);
  *           TP_OPEN_NO_WINDOW (13): host names no window; nothing is opened;
  *           TP_OPEN_USB_DRIVER_MISSING (31): the USB vendor driver is missing.
  *           On any result but 0 the line stays closed: do not close it.
+ *   Several bad arguments: checked in the order index (11), line open (12), type
+ *   (10), window (13), then port and the port's failures (1..7) or, for USB kinds,
+ *   the driver (31); the first failing check gives the result.
  *   A serial device that goes away while its line is open (DSR and DCD, seen high
  *   on this line, both fall; or the port fails under the receive thread's wait)
  *   gives one WM_LINEERROR TP_LINEERROR_DEVICE_GONE (321) per going; close the

@@ -4,17 +4,14 @@
 // tables of open results show the same texts.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../../telport3/core/line_errors.h"
 #include "../../telport3/core/usb_dial.h"
+#include "guide_lines.h"
 #include "telport3_texts.h"
 
 namespace {
@@ -161,33 +158,6 @@ TEST(KitTexts, FindingInANullTableFindsNothing)
     EXPECT_EQ(Telport3FindText(nullptr, 1), nullptr);
 }
 
-std::string Utf8(const std::string &shiftJis)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::string();
-    std::vector<char> in(shiftJis.begin(), shiftJis.end());
-    std::vector<char> out(shiftJis.size() * 3 + 4);
-    char *inp = in.data();
-    char *outp = out.data();
-    size_t inLeft = in.size(), outLeft = out.size();
-    const size_t done = iconv(cd, &inp, &inLeft, &outp, &outLeft);
-    iconv_close(cd);
-    if (done == static_cast<size_t>(-1))
-        return std::string();
-    return std::string(out.data(), outp);
-}
-
-std::vector<std::string> Lines(const std::string &path)
-{
-    std::ifstream file(path);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(file, line))
-        lines.push_back(line);
-    return lines;
-}
-
 // The guides' table of open results ("| code | `TP_OPEN_...` | meaning | 日本語 |
 // English |"): each row shows the kit's texts, with the device's name for "%s", or
 // points to the row of the same texts.
@@ -201,7 +171,7 @@ TEST(KitTexts, TheGuidesShowTheKitsOpenResultTexts)
     const Guide guides[] = {{"/docs/INTEGRATION.en.md", "(as ", ")"}, {"/docs/INTEGRATION.md", "（", " と同じ）"}};
     for (const Guide &guide : guides) {
         SCOPED_TRACE(guide.file);
-        const std::vector<std::string> lines = Lines(std::string(TP_SOURCE_DIR) + guide.file);
+        const std::vector<std::string> lines = Lines(guide.file);
         ASSERT_FALSE(lines.empty());
         for (const Telport3Text *t = Telport3OpenResultTexts; t->Japanese; ++t) {
             SCOPED_TRACE("result " + std::to_string(t->Code));
@@ -244,7 +214,7 @@ TEST(KitTexts, TheGuidesShowTheKitsLineErrorAndDialBoxTexts)
 {
     for (const char *file : {"/docs/INTEGRATION.en.md", "/docs/INTEGRATION.md"}) {
         SCOPED_TRACE(file);
-        const std::vector<std::string> lines = Lines(std::string(TP_SOURCE_DIR) + file);
+        const std::vector<std::string> lines = Lines(file);
         ASSERT_FALSE(lines.empty());
         for (const Telport3Text *t = Telport3LineErrorTexts; t->Japanese; ++t) {
             SCOPED_TRACE("line error " + std::to_string(t->Code));

@@ -4,7 +4,9 @@
 //    playing an "NTT ナンバーディスプレイアダプタ30" (run through serial_cable.sh): the
 //    library is found beside the program, bound, and a call arrives in the window;
 //  - FullPath: the program in a folder without Telport3.dll, started in a folder that
-//    has one: it must not load that one (a bare-name load would).
+//    has one: it must not load that one (a bare-name load would);
+//  - OtherLibrary: beside the IP-line library stand-in under the name Telport3.dll, the
+//    binding finds its seven exports and counts the four it lacks.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,30 @@ TEST(FullPath, ALibraryInTheCurrentFolderIsNotLoaded)
     DeleteFileW((current + L"Telport3.dll").c_str());
     RemoveDirectoryW(program.c_str());
     RemoveDirectoryW(current.c_str());
+}
+
+TEST(OtherLibrary, TheBindingCountsTheExportsTheModuleLacks)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring dir = std::wstring(temp) + L"telport3-runtime-other-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::wstring own = OwnFolder();
+    ASSERT_TRUE(CopyFileW((own + L"run_time_host.exe").c_str(), (dir + L"run_time_host.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((own + L"Telport3ip.dll").c_str(), (dir + L"Telport3.dll").c_str(), FALSE));
+    {
+        SampleHost host(dir + L"run_time_host.exe", L"/port 3 /type 2", kWindowClass);
+        ASSERT_TRUE(host.Started());
+        // CloseCommLineEx, GetHistoryEx, TelportDialEx and _DialForm: the sample opens
+        // no line it could not close.
+        EXPECT_TRUE(host.WaitForLog(L"Telport3.dll lacks 4 of its exports\r\n", 20000)) << Narrow(host.Log());
+        EXPECT_TRUE(host.WaitForLog(L"loaded from " + dir + L"Telport3.dll\r\n", 5000)) << Narrow(host.Log());
+        EXPECT_EQ(host.Log().find(L"OpenCommLineEx"), std::wstring::npos) << Narrow(host.Log());
+        EXPECT_EQ(host.CloseAndWait(15000), 0);
+    }
+    DeleteFileW((dir + L"run_time_host.exe").c_str());
+    DeleteFileW((dir + L"Telport3.dll").c_str());
+    RemoveDirectoryW(dir.c_str());
 }
 
 } // namespace

@@ -7,9 +7,10 @@
  * (libTelport3.dll.a for mingw, Telport3.lib for link-style linkers, Telport3.def to
  * make your own) and call the functions declared below, or load the DLL yourself by
  * its FULL path (LoadLibrary with a bare name searches the current folder and PATH)
- * and bind with GetProcAddress through the PFN_* types; define TELPORT3_NO_PROTOTYPES
- * then if your own variables carry the export names. The declarations carry no
- * dllimport unless you define TELPORT3_API as __declspec(dllimport) yourself.
+ * and bind every export at once with Telport3BindAll (end of this header): no cast
+ * at the call site, no -Wcast-function-type warning; define TELPORT3_NO_PROTOTYPES
+ * then if your own names are the export names. The declarations carry no dllimport
+ * unless you define TELPORT3_API as __declspec(dllimport) yourself.
  *
  * Calling order expected of a host:
  *   1. load the library; optionally GetTelport3Version;
@@ -85,6 +86,7 @@ TELPORT3_API void WINAPI GetTelport3Version(int32_t *version);
  *                first *count of them when *count is smaller (never more records
  *                than *count); *count is not changed.
  *   *count < 0:  nothing is written.
+ *   count null: nothing happens; *count > 0 with buffer null: nothing is written.
  *   result: none.  thread: any (the table is constant). */
 TELPORT3_API void WINAPI GetKinds2(int32_t mode, int32_t *count, TKindRecord *buffer);
 
@@ -104,7 +106,8 @@ TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t port, int32_t type);
  *               USB kinds (USBFlag 1);
  *        type   a TP_TYPE_* code from GetKinds2;
  *        CTISet TP_CTISET_ON (1) or TP_CTISET_PLAIN (0): the set-up command form
- *               sent to INS and Aterm devices; other families ignore it.
+ *               sent to INS and Aterm devices (any value but 0 acts as 1); other
+ *               families ignore it.
  *   result: TP_OPEN_OK (0): open, its receive thread runs; close it later, once.
  *           TP_OPEN_PORT_FAILED (1): port absent or used by another program;
  *           2..6: the port refused a setting (queue, time-outs, read/apply
@@ -115,6 +118,9 @@ TELPORT3_API int32_t WINAPI OpenCommLine(HWND host, int32_t port, int32_t type);
  *           TP_OPEN_NO_WINDOW (13): host names no window; nothing is opened;
  *           TP_OPEN_USB_DRIVER_MISSING (31): the USB vendor driver is missing.
  *           On any result but 0 the line stays closed: do not close it.
+ *   Several bad arguments: checked in the order index (11), line open (12), type
+ *   (10), window (13), then port and the port's failures (1..7) or, for USB kinds,
+ *   the driver (31); the first failing check gives the result.
  *   A serial device that goes away while its line is open (DSR and DCD, seen high
  *   on this line, both fall; or the port fails under the receive thread's wait)
  *   gives one WM_LINEERROR TP_LINEERROR_DEVICE_GONE (321) per going; close the
@@ -244,6 +250,86 @@ typedef int32_t(WINAPI *PFN_GetHistory)(int32_t, int32_t *, THistoryRecord *);
 typedef int32_t(WINAPI *PFN_GetHistoryEx)(int32_t, int32_t *, THistoryRecord *);
 typedef void(WINAPI *PFN_TelportDial)(int32_t, const char *);
 typedef void(WINAPI *PFN_TelportDialEx)(int32_t, int32_t, const char *);
+
+/* ---- Run-time binding ----------------------------------------------------------------
+ * Every export of a loaded Telport3.dll in one record, bound by Telport3BindAll:
+ *
+ *     Telport3Library tp;
+ *     HMODULE lib = LoadLibraryW(fullPathOfTelport3Dll);    (never a bare name)
+ *     if (Telport3BindAll(lib, &tp) != 0) { ... not this library, or not loaded ... }
+ *     tp.GetKinds2(TP_KINDS_EXTENDED, &count, NULL);
+ *     result = tp.OpenCommLineEx(0, window, 3, TP_TYPE_NTT_ND_ADAPTER30, TP_CTISET_ON);
+ *
+ * The members are named after the exports, so call sites read like linked calls. */
+typedef struct Telport3Library {
+    PFN_GetTelport3Version GetTelport3Version;
+    PFN_GetKinds2 GetKinds2;
+    PFN_OpenCommLine OpenCommLine;
+    PFN_OpenCommLineEx OpenCommLineEx;
+    PFN_CloseCommLine CloseCommLine;
+    PFN_CloseCommLineEx CloseCommLineEx;
+    PFN_GetHistory GetHistory;
+    PFN_GetHistoryEx GetHistoryEx;
+    PFN_TelportDial TelportDial;
+    PFN_TelportDialEx TelportDialEx;
+    /* The ADDRESS of the exported variable _DialForm: *DialForm is non-null while a
+     * USB dial prompt is up. */
+    void *const *DialForm;
+} Telport3Library;
+
+#define TELPORT3_EXPORT_COUNT 11 /* the ten functions and _DialForm */
+
+/* GetProcAddress gives every export as FARPROC. A cast from it to the export's own
+ * type is what -Wcast-function-type (in -Wextra) warns about; the compilers take
+ * void (*)(void) as the type that fits every function, so the cast goes through it,
+ * here once and not at each call site. */
+typedef void(WINAPI *TELPORT3_ANY_FUNCTION_)(void);
+#ifdef __cplusplus
+#define TELPORT3_INLINE_ inline
+#define TELPORT3_FUNCTION_(type, proc) \
+    reinterpret_cast<type>(reinterpret_cast<TELPORT3_ANY_FUNCTION_>(proc))
+#else
+#define TELPORT3_INLINE_ static __inline /* C89 has no inline; every C compiler knows __inline */
+#define TELPORT3_FUNCTION_(type, proc) ((type)(TELPORT3_ANY_FUNCTION_)(proc))
+#endif
+
+/* Telport3BindAll - fills *fns from the loaded library lib.
+ *   in:  lib  the module handle of Telport3.dll (LoadLibrary by full path); NULL
+ *             binds nothing (GetProcAddress(NULL, ...) would search the program
+ *             itself);
+ *   out: every member: the export, or NULL when lib lacks it.
+ *   result: the number of exports lib lacks, 0 when all are bound;
+ *           TELPORT3_EXPORT_COUNT for a NULL lib. The IP-line library Telport3ip.dll
+ *           lacks 4 (CloseCommLineEx, GetHistoryEx, TelportDialEx, _DialForm): its
+ *           seven members are bound all the same.
+ *   thread: any; unloading lib makes every member invalid. */
+TELPORT3_INLINE_ int Telport3BindAll(HMODULE lib, Telport3Library *fns)
+{
+    int missing = 0;
+    /* FARPROC to the address of data: a union, as ISO C has no such cast. */
+    union {
+        FARPROC proc;
+        void *const *data;
+    } dialForm;
+#define TELPORT3_BIND_(name)                                                              \
+    fns->name = lib ? TELPORT3_FUNCTION_(PFN_##name, GetProcAddress(lib, #name)) : 0; \
+    missing += !fns->name;
+    TELPORT3_BIND_(GetTelport3Version)
+    TELPORT3_BIND_(GetKinds2)
+    TELPORT3_BIND_(OpenCommLine)
+    TELPORT3_BIND_(OpenCommLineEx)
+    TELPORT3_BIND_(CloseCommLine)
+    TELPORT3_BIND_(CloseCommLineEx)
+    TELPORT3_BIND_(GetHistory)
+    TELPORT3_BIND_(GetHistoryEx)
+    TELPORT3_BIND_(TelportDial)
+    TELPORT3_BIND_(TelportDialEx)
+#undef TELPORT3_BIND_
+    dialForm.proc = lib ? GetProcAddress(lib, "_DialForm") : 0;
+    fns->DialForm = dialForm.proc ? dialForm.data : 0;
+    missing += !fns->DialForm;
+    return missing;
+}
 
 #ifdef __cplusplus
 } /* extern "C" */

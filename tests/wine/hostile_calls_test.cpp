@@ -279,6 +279,12 @@ TEST_F(Hostile, EveryExportWithArgumentsNoHostShouldPass)
              }
              return out;
          }, "1:1 -1:untouched -2147483648:untouched "},
+        {"kinds: a count with a null buffer writes nothing", Line::None, [&] {
+             Guarded c(4);
+             c.Int() = 48;
+             dll_.kinds(1, c.As<int32_t>(), nullptr);
+             return "count=" + Num(c.Int()) + c.Guards();
+         }, "count=48"},
         // ---- open ----
         {"open: line index -1, 2, INT_MIN", Line::None, [&] {
              return Open(-1, host_.hwnd(), ComNumber(), 2) + " " + Open(2, host_.hwnd(), ComNumber(), 2) + " " +
@@ -310,6 +316,36 @@ TEST_F(Hostile, EveryExportWithArgumentsNoHostShouldPass)
              dll_.dialEx(0, 1, "123"); // the open line still dials as an ALEXON line
              return "again=" + Num(again) + " other=" + Num(other) + " " + Sent();
          }, "again=12 other=1 sent=AT\\x5CD1/123\\x0D\\x0A"},
+        // Several bad arguments at once: the line index is checked first, then whether
+        // the line is open, the type code, the window, and last the port (which USB
+        // kinds never look at).
+        {"open: several bad arguments, the first check wins", Line::None, [&] {
+             return Open(2, nullptr, -1, 0) + " " + Open(1, nullptr, -1, 0) + " " + Open(1, nullptr, -1, 2) + " " +
+                    Open(1, destroyed, 300, 34) + " " + Open(1, host_.hwnd(), -1, 34);
+         }, "result=11 result=10 result=13 result=13 result=31"},
+        {"open: the line that is open, every other argument bad", Line::Alexon, [&] {
+             const std::string again = Open(0, nullptr, -1, 0);
+             dll_.dialEx(0, 1, "1"); // still the ALEXON line: the refused open recorded nothing
+             return again + " " + Sent();
+         }, "result=12 sent=AT\\x5CD1/1\\x0D\\x0A"},
+        // CTISet: 0 picks the plain set-up form; every other value the "=1" form, as 1.
+        {"open: CTISet 0, 1 and other values on an Aterm line", Line::None, [&] {
+             std::string out;
+             for (int32_t cti : {0, 1, 2, -1, INT_MIN}) {
+                 if (dll_.openEx(0, host_.hwnd(), ComNumber(), 30, cti) != 0)
+                     return out + "NOT-OPENED";
+                 dev_.Cmd("waitfor 5000 AT$C16");
+                 out += Num(cti) + ":" + Sent() + " ";
+                 dll_.closeEx(0);
+                 dev_.Cmd("waitclosed 5000");
+                 dev_.Cmd("clear");
+             }
+             return out;
+         }, "0:sent=AT$A16\\x0D\\x0AAT$B16\\x0D\\x0AAT$C16\\x0D\\x0A "
+            "1:sent=AT$A16=1\\x0D\\x0AAT$B16=1\\x0D\\x0AAT$C16=1\\x0D\\x0A "
+            "2:sent=AT$A16=1\\x0D\\x0AAT$B16=1\\x0D\\x0AAT$C16=1\\x0D\\x0A "
+            "-1:sent=AT$A16=1\\x0D\\x0AAT$B16=1\\x0D\\x0AAT$C16=1\\x0D\\x0A "
+            "-2147483648:sent=AT$A16=1\\x0D\\x0AAT$B16=1\\x0D\\x0AAT$C16=1\\x0D\\x0A "},
         // ---- close ----
         {"close: line index -1, 2, INT_MAX", Line::None, [&] {
              return Num(dll_.closeEx(-1)) + Num(dll_.closeEx(2)) + Num(dll_.closeEx(INT_MAX));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records.h"
+#include "replay.h"
 
 namespace devsim {
 
@@ -106,7 +107,7 @@ const char* Commands::help_text() {
            "lines | settings | dtr 0|1 | rts 0|1 | lineerror FLAGS | unplug | plug | waitopen MS | waitclosed MS | now | sleep MS | echo TEXT | "
            "history add NUMBER [at=MMDDhhmm] | history clear | history answer 0|1 | "
            "history ring N FAMILY|TYPE NUMBER | queries | hostlines | dtrlog | "
-           "quit";
+           "replay FILE [speed=X|max] | quit";
 }
 
 std::string Commands::run_send(const std::string& verb, const std::string& args, bool wait) {
@@ -263,6 +264,23 @@ std::string Commands::run(const std::string& raw_line) {
             stamp = *s;
         }
         return "OK " + encode_escaped(build_record(*family, w[1] == "-" ? "" : w[1], stamp));
+    }
+
+    if (verb == "replay") {
+        // replay FILE [speed=X]: queued like async; "drain" waits for its end.
+        std::vector<std::string> w = words(args);
+        double speed = 1;
+        if (w.empty() || w.size() > 2 ||
+            (w.size() == 2 && (w[1].rfind("speed=", 0) != 0 || !parse_speed(w[1].substr(6), &speed))))
+            return "ERR usage: replay FILE [speed=X|max] (X from 0.01 to 1000)";
+        ReplayPlan plan;
+        std::string error = plan_replay(w[0], speed, &plan);
+        if (!error.empty()) return "ERR " + error;
+        const std::size_t chunks = plan.chunks, bytes = plan.bytes;
+        const long long span = plan.span_ms;
+        if (!device_.send(std::move(plan.pieces), false)) return "ERR sending timed out";
+        return "OK " + std::to_string(chunks) + " chunks, " + std::to_string(bytes) + " bytes over " +
+               std::to_string(span) + " ms";
     }
 
     long ms = 0;

@@ -249,3 +249,78 @@ const std::vector<std::string> &NothingHeardCauses()
 }
 
 } // namespace tp
+
+namespace tp {
+
+const char *DescribeRecordEnd(RecordEnd end)
+{
+    switch (end) {
+    case RecordEnd::EtxStx: return "ETX STX";
+    case RecordEnd::Etx: return "ETX";
+    case RecordEnd::SlashC: return "\"/C\"";
+    case RecordEnd::FskEnd: return "\"FSKEND\"";
+    case RecordEnd::Cr: return "CR";
+    case RecordEnd::TwoCrLf: return "a second CR LF";
+    case RecordEnd::RingCrLf: return "\"RING\" and CR LF";
+    }
+    return "?";
+}
+
+RecordWatch::RecordWatch(const SerialRules &rules) : rules_(rules) {}
+
+std::vector<WatchedRecord> RecordWatch::Add(const std::string &bytes)
+{
+    std::vector<WatchedRecord> found;
+    pending_ += bytes;
+    for (;;) {
+        // The completion test reads text: a zero byte ends it, and what lies before a
+        // zero byte with no ending in it can never complete.
+        const size_t length = RecordLength(rules_.recordEnd, pending_.data(), pending_.size());
+        if (length == 0) {
+            const size_t zero = pending_.find('\0');
+            if (zero == std::string::npos)
+                break;
+            pending_.erase(0, zero + 1);
+            continue;
+        }
+        WatchedRecord w;
+        w.record = pending_.substr(0, length);
+        pending_.erase(0, length);
+        RecordReader reader{rules_.port, rules_.recordEnd, rules_.parser, {rules_.family}, {}, false};
+        w.number = NumberOf(reader, w.record);
+        if (w.number.empty())
+            w.why = rules_.parser == RecordParser::Stx
+                        ? "parser refused it: no STX, or no date and time digits after it"
+                        : "parser refused it: no number where this kind keeps it";
+        w.ack = rules_.ack;
+        found.push_back(w);
+    }
+    if (pending_.size() > kHoldMax) {
+        dropped_ += pending_.size() - kHoldMax;
+        pending_.erase(0, pending_.size() - kHoldMax);
+    }
+    return found;
+}
+
+std::string RecordWatch::WhyPending() const
+{
+    if (pending_.empty())
+        return "";
+    for (const RecordReader &other : RecordReaders()) {
+        if (other.recordEnd == rules_.recordEnd)
+            continue;
+        for (const std::string &record : SplitRecords(other.recordEnd, pending_)) {
+            const std::string number = NumberOf(other, record);
+            if (number.empty())
+                continue;
+            return "wrong ending: " + std::to_string(pending_.size()) + " bytes without " +
+                   DescribeRecordEnd(rules_.recordEnd) + ", but they hold a " + FamilyName(other.families.front()) +
+                   " record (ending " + DescribeRecordEnd(other.recordEnd) + ") with the number " + number +
+                   ": is another kind on this port?";
+        }
+    }
+    return "incomplete: " + std::to_string(pending_.size()) + " bytes without " +
+           DescribeRecordEnd(rules_.recordEnd) + " (the record was cut off, or is not this kind's)";
+}
+
+} // namespace tp

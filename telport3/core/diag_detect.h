@@ -98,3 +98,39 @@ std::string NumberOf(const RecordReader &reader, const std::string &record);
 const std::vector<std::string> &NothingHeardCauses();
 
 } // namespace tp
+
+namespace tp {
+
+// One record a capture found with the kind's completion test, and what came of it.
+struct WatchedRecord {
+    std::string record;
+    std::string number; // what the kind's parser took from it
+    std::string why;    // when number is empty: why nothing was taken
+    bool ack = false;   // the kind acknowledges it (ND): the capture sends ACK as the library does
+};
+
+// Follows the bytes a port receives for one kind as the library's receive loop reads
+// them: whole records by the kind's completion test, what follows kept for the next.
+class RecordWatch {
+public:
+    explicit RecordWatch(const SerialRules &rules);
+    // The records the new bytes complete, in order.
+    std::vector<WatchedRecord> Add(const std::string &bytes);
+    // Bytes held that are no whole record yet.
+    const std::string &Pending() const { return pending_; }
+    // Why the bytes held are no record: "" when none are held; "incomplete: ..." or,
+    // when another family's reader finds records in them, "wrong ending: ...".
+    std::string WhyPending() const;
+
+    static constexpr size_t kHoldMax = 1024; // the receive buffer: more is dropped
+
+private:
+    SerialRules rules_;
+    std::string pending_;
+    size_t dropped_ = 0;
+};
+
+// The ending of a record as a person reads it: "ETX STX", "/C", "CR LF twice" ...
+const char *DescribeRecordEnd(RecordEnd end);
+
+} // namespace tp

@@ -181,3 +181,60 @@ TEST(DetectTrials, NothingHeardNamesTheLikelyCauses)
 }
 
 } // namespace
+
+namespace {
+
+tp::SerialRules RulesOf(int32_t typeCode)
+{
+    tp::SerialRules rules;
+    EXPECT_TRUE(tp::SerialRulesFor(typeCode, 1, rules));
+    return rules;
+}
+
+TEST(RecordWatch, RecordsAsTheReceiveLoopFindsThemWithNumberOrWhyNot)
+{
+    tp::RecordWatch watch(RulesOf(2));
+    EXPECT_TRUE(watch.Add(kNd.substr(0, 10)).empty());
+    EXPECT_EQ(watch.WhyPending(), "incomplete: 10 bytes without ETX STX (the record was cut off, or is not this kind's)");
+    std::vector<tp::WatchedRecord> found = watch.Add(kNd.substr(10) + "\x02" "xxxx yyyy0312345678          \x03\x02" + "\x02" "01");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].record, kNd);
+    EXPECT_EQ(found[0].number, "0312345678");
+    EXPECT_TRUE(found[0].why.empty());
+    EXPECT_TRUE(found[0].ack);
+    EXPECT_EQ(found[1].number, "");
+    EXPECT_EQ(found[1].why, "parser refused it: no STX, or no date and time digits after it");
+    EXPECT_EQ(watch.Pending(), "\x02" "01");
+}
+
+TEST(RecordWatch, AnotherKindsRecordsAreNamedAsTheWrongEnding)
+{
+    tp::RecordWatch watch(RulesOf(50)); // MN128 waits for RING and CR LF
+    EXPECT_TRUE(watch.Add(kAlexon).empty());
+    EXPECT_EQ(watch.WhyPending(),
+              "wrong ending: 18 bytes without \"RING\" and CR LF, but they hold a ALEXON record (ending CR) with the "
+              "number 0312345678: is another kind on this port?");
+    tp::RecordWatch fsk(RulesOf(5));
+    EXPECT_TRUE(fsk.Add("\r\nANALOG:P\r\n").empty());
+    EXPECT_NE(fsk.WhyPending().find("INS record (ending a second CR LF) with the number P"), std::string::npos);
+    tp::RecordWatch alexon(RulesOf(15));
+    // The answer to a set-up command ends with CR too; a ring without number is "$".
+    const std::vector<tp::WatchedRecord> found = alexon.Add("OK\rRING\r");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].record, "OK\r");
+    EXPECT_EQ(found[0].why, "parser refused it: no number where this kind keeps it");
+    EXPECT_FALSE(found[0].ack);
+    EXPECT_EQ(found[1].number, "$");
+}
+
+TEST(RecordWatch, HoldsNoMoreThanTheReceiveBuffer)
+{
+    tp::RecordWatch watch(RulesOf(3));
+    watch.Add(std::string(3000, '1'));
+    EXPECT_EQ(watch.Pending().size(), tp::RecordWatch::kHoldMax);
+    const std::vector<tp::WatchedRecord> found = watch.Add(std::string(1, '\0') + kNda);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].number, "0312345678");
+}
+
+} // namespace

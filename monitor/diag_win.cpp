@@ -352,6 +352,7 @@ int RunDetect(const MonitorOptions &options)
             while (GetTickCount() - sent < 1000 && tp::ReplyIn(answer).empty())
                 answer += port.Read();
             const std::string reply = tp::ReplyIn(answer);
+            result.received += tp::WithoutReplies(answer);
             Out("  " + probe + " -> " + (reply.empty() ? std::string("no answer") : reply) + "\n");
             result.replies.push_back(tp::ProbeReply{probe, reply});
         }
@@ -404,7 +405,10 @@ int RunDetect(const MonitorOptions &options)
             Out("    record " + Shown(e.record) + " -> " + (e.number.empty() ? std::string("nothing") : e.number) +
                 "\n");
     }
-    if (ranked.size() > 1 && ranked[0].reader->families.size() > 1)
-        Out(std::string("(kinds listed together send records that cannot be told apart)\n"));
+    for (const tp::Candidate &c : ranked)
+        if (c.reader->families.size() > 1 || c.reader->typeCodes.size() > 1) {
+            Out(std::string("(the kinds of one line send records that cannot be told apart)\n"));
+            break;
+        }
     return 0;
 }

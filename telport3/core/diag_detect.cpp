@@ -162,6 +162,17 @@ std::string ReplyIn(const std::string &bytes)
     return "";
 }
 
+std::string WithoutReplies(const std::string &bytes)
+{
+    std::string out = bytes;
+    for (const char *reply : {"\r\nOK\r\n", "\r\nERROR\r\n"}) {
+        const size_t n = std::strlen(reply);
+        for (size_t at = out.find(reply); at != std::string::npos; at = out.find(reply, at))
+            out.erase(at, n);
+    }
+    return out;
+}
+
 std::vector<std::string> SplitRecords(RecordEnd end, const std::string &bytes)
 {
     std::vector<std::string> records;

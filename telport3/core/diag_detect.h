@@ -55,6 +55,10 @@ struct ProbeReply {
 // The answer in the bytes that came after a probe: the first "OK" or "ERROR" line.
 std::string ReplyIn(const std::string &bytes);
 
+// The bytes that came while probes were answered, without the answers themselves
+// (CR LF "OK" CR LF and CR LF "ERROR" CR LF): a call that came meanwhile is kept.
+std::string WithoutReplies(const std::string &bytes);
+
 // One whole record a reader found, and what its parser took from it.
 struct Evidence {
     std::string record;

@@ -94,6 +94,9 @@ TEST(DetectTrials, ReplyInTheBytesAfterAProbe)
     EXPECT_EQ(tp::ReplyIn("\r\nRING : OK\r\n"), "");
     EXPECT_EQ(tp::ReplyIn(""), "");
     EXPECT_EQ(tp::ReplyIn("\r\nOK"), "OK");
+    // A call that came while the probes were answered stays; the answers go.
+    EXPECT_EQ(tp::WithoutReplies("\r\nOK\r\n\r\nERROR\r\n" + kMn128 + "\r\nOK\r\n"), kMn128);
+    EXPECT_EQ(tp::WithoutReplies("\r\nANALOG:OK\r\n"), "\r\nANALOG:OK\r\n");
 }
 
 struct Heard {

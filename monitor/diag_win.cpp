@@ -272,7 +272,9 @@ int RunCapture(const MonitorOptions &options)
         const std::string bytes = port.Read();
         if (bytes.empty()) {
             // Bytes that wait two seconds for their ending are shown with the reason.
-            if (!pendingShown && GetTickCount() - lastByte > 2000) {
+            // (a line end left after a record is nothing to explain)
+            if (!pendingShown && GetTickCount() - lastByte > 2000 &&
+                watch.Pending().find_first_not_of("\r\n") != std::string::npos) {
                 Out("  held: " + Shown(watch.Pending()) + "\n  " + watch.WhyPending() + "\n");
                 pendingShown = true;
             }
@@ -299,7 +301,7 @@ int RunCapture(const MonitorOptions &options)
         }
         pendingShown = watch.Pending().empty();
     }
-    if (!watch.Pending().empty())
+    if (watch.Pending().find_first_not_of("\r\n") != std::string::npos)
         Out("  at the end, held: " + Shown(watch.Pending()) + "\n  " + watch.WhyPending() + "\n");
     port.Close();
     if (!file.Finish()) {

@@ -4,7 +4,8 @@
 # monitor listens with that family's port speed, the simulator sends one record of the
 # family (the person's call); with FAMILY "-" it sends nothing. AT_OK switches the
 # simulator's answers to AT lines on ("AT" alone, or a list of commands answered OK).
-# Prints what the monitor prints and its exit code.
+# Prints what the monitor prints, its exit code, and every command line the device
+# received ("device got: ...", the simulator's hostlines).
 #   monitor_detect.sh WORK BIN_DIR FAMILY|- BAUD|- [AT_OK]
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -43,3 +44,4 @@ tr -d '\r' <"$out"
 rm -f "$out"
 devsim "atanswer off" >/dev/null
 echo "exit code $code"
+echo "device got: $(devsim hostlines)"

@@ -23,11 +23,24 @@ bool ParseInt(const std::string &text, long min, long max, int32_t &out)
 
 } // namespace
 
+bool ParsePortArgument(const std::string &text, int32_t &port)
+{
+    std::string digits = text;
+    if (text.size() > 3 && (text[0] == 'C' || text[0] == 'c') && (text[1] == 'O' || text[1] == 'o') &&
+        (text[2] == 'M' || text[2] == 'm'))
+        digits = text.substr(3);
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return ParseInt(digits, 0, 255, port);
+}
+
 const char *MonitorUsage()
 {
     return "usage: telport-monitor [--type CODE [--port N] [--line 0|1] [--cti 0|1] [--seconds N]\n"
            "                        [--history N] [--dial NUMBER [--dial-port P]]]\n"
            "                       [--extended] [--help]\n"
+           "       telport-monitor --capture COMn --type CODE [--cti 0|1] [--seconds N] FILE\n"
+           "       telport-monitor --detect COMn [--seconds N]\n"
            "  Prints the library version and its device kinds. With --type, opens that kind\n"
            "  on COM<port> (0 to 255, default 1) as line 0 or 1 and prints every notification until\n"
            "  Ctrl+C or end of input (or for N seconds with --seconds), then closes the line.\n"
@@ -36,7 +49,16 @@ const char *MonitorUsage()
            "  --dial NUMBER  after the open (and the history), dial NUMBER (TelportDialEx); only\n"
            "               its digits are used\n"
            "  --dial-port P  the device's telephone port for --dial (default 1)\n"
-           "  --extended  list all 48 kinds instead of 46\n";
+           "  --extended  list all 48 kinds instead of 46\n"
+           "  --capture COMn  opens the port itself (not through the library) with the port\n"
+           "               settings of kind CODE, sends its set-up commands as the library does,\n"
+           "               writes every byte received and sent with its time to FILE, and prints\n"
+           "               each whole record with the number the kind's parser takes from it, or\n"
+           "               why none; until Ctrl+C or end of input, or for N seconds\n"
+           "  --detect COMn   tries each port setting of the serial kinds in turn, asks AT devices\n"
+           "               to answer (nothing that changes a setting or dials), asks you to call the\n"
+           "               line while it listens (N seconds per setting, default 20), and prints the\n"
+           "               kinds that fit, best first, with the records and numbers that show it\n";
 }
 
 bool ParseMonitorOptions(const std::vector<std::string> &args, MonitorOptions &options,
@@ -64,6 +86,31 @@ bool ParseMonitorOptions(const std::vector<std::string> &args, MonitorOptions &o
         }
         if (arg == "--extended") {
             options.kindsMode = 1;
+            continue;
+        }
+        if (arg == "--capture" || arg == "--detect") {
+            const MonitorMode mode = arg == "--capture" ? MonitorMode::Capture : MonitorMode::Detect;
+            if (options.mode != MonitorMode::Library && options.mode != mode) {
+                error = "--capture and --detect cannot be used together";
+                return false;
+            }
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a port (COM3)";
+                return false;
+            }
+            if (!ParsePortArgument(args[++i], options.diagPort)) {
+                error = "bad port '" + args[i] + "' for " + arg + " (COM0 to COM255)";
+                return false;
+            }
+            options.mode = mode;
+            continue;
+        }
+        if (!arg.empty() && arg[0] != '-') {
+            if (!options.captureFile.empty()) {
+                error = "unexpected argument '" + arg + "'";
+                return false;
+            }
+            options.captureFile = arg;
             continue;
         }
         if (arg == "--dial") {
@@ -95,6 +142,41 @@ bool ParseMonitorOptions(const std::vector<std::string> &args, MonitorOptions &o
         }
         if (match->target == &options.type)
             options.listOnly = false;
+    }
+    if (options.mode != MonitorMode::Library) {
+        const char *name = options.mode == MonitorMode::Capture ? "--capture" : "--detect";
+        const bool library = options.history >= 0 || options.dial || options.kindsMode != 0;
+        bool portGiven = false, lineGiven = false;
+        for (const std::string &arg : args) {
+            portGiven = portGiven || arg == "--port";
+            lineGiven = lineGiven || arg == "--line";
+        }
+        if (library || portGiven || lineGiven) {
+            error = std::string(name) + " opens the port itself: --port, --line, --history, --dial and " +
+                    "--extended belong to the library's line";
+            return false;
+        }
+        if (options.mode == MonitorMode::Capture && options.listOnly) {
+            error = "--capture needs --type";
+            return false;
+        }
+        if (options.mode == MonitorMode::Capture && options.captureFile.empty()) {
+            error = "--capture needs a FILE to write";
+            return false;
+        }
+        if (options.mode == MonitorMode::Detect && !options.listOnly) {
+            error = "--detect finds the kind itself: no --type";
+            return false;
+        }
+        if (options.mode == MonitorMode::Detect && !options.captureFile.empty()) {
+            error = "unexpected argument '" + options.captureFile + "'";
+            return false;
+        }
+        return true;
+    }
+    if (!options.captureFile.empty()) {
+        error = "unexpected argument '" + options.captureFile + "'";
+        return false;
     }
     if (options.listOnly && options.seconds >= 0) {
         error = "--seconds needs --type";

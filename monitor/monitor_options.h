@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+// What the run does: the library's line (or only its list of kinds), or the field
+// diagnosis on a port the tool opens itself, without the library.
+enum class MonitorMode { Library, Capture, Detect };
+
 struct MonitorOptions {
+    MonitorMode mode = MonitorMode::Library;
     bool listOnly = true;   // no --type: print version and kinds, then end
     int32_t type = 0;
     int32_t port = 1;
@@ -18,7 +23,12 @@ struct MonitorOptions {
     std::string dialNumber;
     int32_t dialPort = 1;   // --dial-port P: the device's telephone port
     bool help = false;
+    int32_t diagPort = 0;    // --capture / --detect COMn: the port's number
+    std::string captureFile; // --capture: the file written
 };
+
+// "COM3", "com12" or "3": the port number (0 to 255). False for anything else.
+bool ParsePortArgument(const std::string &text, int32_t &port);
 
 // Parses argv[1..]. On a bad option returns false and sets error to a one-line reason.
 bool ParseMonitorOptions(const std::vector<std::string> &args, MonitorOptions &options,

@@ -1,6 +1,7 @@
 // telport-monitor: a console host of Telport3.dll. Loads the library from its own
 // folder, prints the version and the kinds, opens a line and prints each notification
-// as it arrives, then closes the line on Ctrl+C or end of input.
+// as it arrives, then closes the line on Ctrl+C or end of input. With --capture or
+// --detect it diagnoses a port without the library (diag_win.cpp).
 #include <windows.h>
 
 #include <cstdio>
@@ -8,59 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
+#include "diag_win.h"
 #include "monitor_options.h"
 #include "telport3.h"
 
 namespace {
 
 const UINT WM_PRINT_QUEUED = WM_APP + 1;
-
-// Console output: wide text to a console, UTF-8 to a pipe or file (and under Wine).
-void Out(const std::wstring &text)
-{
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode, written;
-    if (GetConsoleMode(out, &mode)) {
-        WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        return;
-    }
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    std::string bytes(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], n,
-                        nullptr, nullptr);
-    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
-void Out(const std::string &ascii) { Out(std::wstring(ascii.begin(), ascii.end())); }
-
-void Err(const std::string &text)
-{
-    DWORD written;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-              &written, nullptr);
-}
-
-// Library texts are Shift-JIS whatever the system's code page.
-std::wstring FromShiftJis(const char *bytes, int length)
-{
-    if (length <= 0)
-        return std::wstring();
-    const int n = MultiByteToWideChar(932, 0, bytes, length, nullptr, 0);
-    std::wstring text(n, L'\0');
-    MultiByteToWideChar(932, 0, bytes, length, &text[0], n);
-    return text;
-}
-
-std::string Format(const char *format, ...)
-{
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 struct Notification {
     SYSTEMTIME time;
@@ -166,6 +122,11 @@ int main(int argc, char **argv)
         Out(std::string(MonitorUsage()));
         return 0;
     }
+    // The diagnosis opens the port itself and never loads the library.
+    if (options.mode == MonitorMode::Capture)
+        return RunCapture(options);
+    if (options.mode == MonitorMode::Detect)
+        return RunDetect(options);
 
     // By full path: the folder of this program, never the search path.
     const std::wstring dllPath = ExeFolder() + L"Telport3.dll";

@@ -102,3 +102,78 @@ TEST(MonitorOptions, HistoryRecordForTheConsole)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MonitorOptions, CaptureAndDetect)
+{
+    struct Case {
+        std::vector<std::string> args;
+        MonitorMode mode;
+        int32_t port, type, seconds;
+        const char *file;
+    };
+    const Case cases[] = {
+        {{"--capture", "COM3", "--type", "2", "cap.txt"}, MonitorMode::Capture, 3, 2, -1, "cap.txt"},
+        {{"cap.txt", "--type", "50", "--seconds", "60", "--capture", "com12"}, MonitorMode::Capture, 12, 50, 60,
+         "cap.txt"},
+        {{"--capture", "255", "--type", "18", "--cti", "0", "C:\\desk\\a.txt"}, MonitorMode::Capture, 255, 18, -1,
+         "C:\\desk\\a.txt"},
+        {{"--detect", "COM1"}, MonitorMode::Detect, 1, 0, -1, ""},
+        {{"--detect", "COM0", "--seconds", "5"}, MonitorMode::Detect, 0, 0, 5, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        MonitorOptions o;
+        std::string error;
+        ASSERT_TRUE(ParseMonitorOptions(c.args, o, error)) << error;
+        EXPECT_EQ(o.mode, c.mode);
+        EXPECT_EQ(o.diagPort, c.port);
+        EXPECT_EQ(o.type, c.type);
+        EXPECT_EQ(o.seconds, c.seconds);
+        EXPECT_EQ(o.captureFile, c.file);
+    }
+    MonitorOptions plain;
+    std::string error;
+    ASSERT_TRUE(ParseMonitorOptions({"--type", "2"}, plain, error));
+    EXPECT_EQ(plain.mode, MonitorMode::Library);
+}
+
+TEST(MonitorOptions, CaptureAndDetectRefusalsSayWhy)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {{"--capture", "COM3", "cap.txt"}, "--capture needs --type"},
+        {{"--capture", "COM3", "--type", "2"}, "--capture needs a FILE to write"},
+        {{"--capture"}, "--capture needs a port (COM3)"},
+        {{"--capture", "COMX", "--type", "2", "a"}, "bad port 'COMX' for --capture (COM0 to COM255)"},
+        {{"--detect", "COM256"}, "bad port 'COM256' for --detect"},
+        {{"--detect", "LPT1"}, "bad port 'LPT1' for --detect"},
+        {{"--detect", "COM1", "--type", "2"}, "--detect finds the kind itself: no --type"},
+        {{"--detect", "COM1", "file.txt"}, "unexpected argument 'file.txt'"},
+        {{"--detect", "COM1", "--capture", "COM1"}, "--capture and --detect cannot be used together"},
+        {{"--capture", "COM3", "--type", "2", "--port", "3", "a"}, "--capture opens the port itself"},
+        {{"--detect", "COM3", "--history", "3"}, "--detect opens the port itself"},
+        {{"--capture", "COM3", "--type", "2", "a", "b"}, "unexpected argument 'b'"},
+        {{"--type", "2", "stray"}, "unexpected argument 'stray'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        MonitorOptions o;
+        std::string error;
+        EXPECT_FALSE(ParseMonitorOptions(c.args, o, error));
+        EXPECT_EQ(error.rfind(c.reason, 0), 0u) << error;
+    }
+}
+
+TEST(MonitorOptions, UsageListsTheDiagnosis)
+{
+    const std::string usage = MonitorUsage();
+    for (const char *option : {"--capture COMn --type CODE", "--detect COMn [--seconds N]", "FILE"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+} // namespace

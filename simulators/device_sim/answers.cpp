@@ -115,13 +115,28 @@ void HostAnswers::on_receive(const std::uint8_t* data, std::size_t size, const S
             HostLine line{t, host_dtr_(), line_};
             line_.clear();
             after_cr_ = false;
-            std::lock_guard<std::mutex> lock(mutex_);
-            append_bounded(lines_, std::move(line));
+            std::string answer;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (at_answering_ && line.text.rfind("AT", 0) == 0) {
+                    bool ok = line.text == "AT";
+                    for (const std::string& o : at_ok_) ok = ok || line.text == o;
+                    answer = ok ? "\r\nOK\r\n" : "\r\nERROR\r\n";
+                }
+                append_bounded(lines_, std::move(line));
+            }
+            if (!answer.empty()) send(Bytes(answer.begin(), answer.end()));
             continue;
         }
         after_cr_ = c == '\r';
         if (c >= 0x20 && line_.size() < kLineLimit) line_.push_back(static_cast<char>(c));
     }
+}
+
+void HostAnswers::set_at_answers(bool on, std::vector<std::string> ok) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    at_answering_ = on;
+    at_ok_ = std::move(ok);
 }
 
 std::vector<HistoryQuery> HostAnswers::queries() const {

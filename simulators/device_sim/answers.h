@@ -9,6 +9,9 @@
 // - Command lines (terminal adapters' dial commands and set-up commands):
 //   every line the host ends with CR LF is logged with its arrival time and
 //   the host's DTR at that moment.
+// - AT commands, when switched on (a terminal adapter that answers): "AT" and the
+//   commands named get CR LF "OK" CR LF, every other line beginning with "AT" CR LF
+//   "ERROR" CR LF. Off at start: the adapters' set-up commands get no answer.
 // - The host's DTR: every change is logged with its time, so that the timing
 //   of a dial sequence can be checked from the device's side.
 #pragma once
@@ -66,6 +69,9 @@ public:
     // in `family`'s format right before the reply.
     void ring_before(int record, Family family, const StoredCall& call);
 
+    // Answers AT command lines: "AT" and those in `ok` with OK, the others with ERROR.
+    void set_at_answers(bool on, std::vector<std::string> ok);
+
     // The reply to a query for `record`.
     Bytes history_reply(int record) const;
 
@@ -87,6 +93,8 @@ private:
     std::vector<HostLine> lines_;
     std::vector<DtrChange> dtr_changes_;
     std::atomic<bool> answering_{true};
+    bool at_answering_ = false;
+    std::vector<std::string> at_ok_;
     int ring_before_ = 0;  // 0: no call set
     Family ring_family_ = Family::kNd;
     StoredCall ring_call_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records.h"
+#include "replay.h"
 
 namespace devsim {
 
@@ -106,7 +107,7 @@ const char* Commands::help_text() {
            "lines | settings | dtr 0|1 | rts 0|1 | lineerror FLAGS | unplug | plug | waitopen MS | waitclosed MS | now | sleep MS | echo TEXT | "
            "history add NUMBER [at=MMDDhhmm] | history clear | history answer 0|1 | "
            "history ring N FAMILY|TYPE NUMBER | queries | hostlines | dtrlog | "
-           "quit";
+           "replay FILE [speed=X|max] | atanswer on [CMD,CMD...] | atanswer off | quit";
 }
 
 std::string Commands::run_send(const std::string& verb, const std::string& args, bool wait) {
@@ -265,6 +266,23 @@ std::string Commands::run(const std::string& raw_line) {
         return "OK " + encode_escaped(build_record(*family, w[1] == "-" ? "" : w[1], stamp));
     }
 
+    if (verb == "replay") {
+        // replay FILE [speed=X]: queued like async; "drain" waits for its end.
+        std::vector<std::string> w = words(args);
+        double speed = 1;
+        if (w.empty() || w.size() > 2 ||
+            (w.size() == 2 && (w[1].rfind("speed=", 0) != 0 || !parse_speed(w[1].substr(6), &speed))))
+            return "ERR usage: replay FILE [speed=X|max] (X from 0.01 to 1000)";
+        ReplayPlan plan;
+        std::string error = plan_replay(w[0], speed, &plan);
+        if (!error.empty()) return "ERR " + error;
+        const std::size_t chunks = plan.chunks, bytes = plan.bytes;
+        const long long span = plan.span_ms;
+        if (!device_.send(std::move(plan.pieces), false)) return "ERR sending timed out";
+        return "OK " + std::to_string(chunks) + " chunks, " + std::to_string(bytes) + " bytes over " +
+               std::to_string(span) + " ms";
+    }
+
     long ms = 0;
     if (verb == "drain") {
         if (!parse_ms(args, &ms)) return "ERR usage: drain MS";
@@ -280,6 +298,29 @@ std::string Commands::run(const std::string& raw_line) {
         device_.rx_clear();
         if (answers_) answers_->clear_logs();
         return "OK";
+    }
+    if (verb == "atanswer") {
+        // atanswer on [CMD,CMD...] | atanswer off
+        std::vector<std::string> w = words(args);
+        if (!answers_) return "ERR no answers installed";
+        if (w.size() == 1 && w[0] == "off") {
+            answers_->set_at_answers(false, {});
+            return "OK";
+        }
+        if ((w.size() == 1 || w.size() == 2) && w[0] == "on") {
+            std::vector<std::string> ok;
+            std::string list = w.size() == 2 ? w[1] : "";
+            std::size_t at = 0;
+            while (at < list.size()) {
+                std::size_t comma = list.find(',', at);
+                if (comma == std::string::npos) comma = list.size();
+                if (comma > at) ok.push_back(list.substr(at, comma - at));
+                at = comma + 1;
+            }
+            answers_->set_at_answers(true, ok);
+            return "OK " + std::to_string(ok.size() + 1);
+        }
+        return "ERR usage: atanswer on [CMD,CMD...] | atanswer off";
     }
     if (verb == "history" || verb == "queries" || verb == "hostlines" || verb == "dtrlog")
         return run_answers(verb, args);

@@ -3,6 +3,7 @@
 //
 //   devsim [--state FILE] [--port N] [--port-file FILE] [--script FILE]
 //          [--log FILE] [--dtr 0|1] [--rts 0|1] [--max-seconds N]
+//          [--replay FILE [--replay-speed X]]
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -18,6 +19,7 @@
 
 #include "commands.h"
 #include "device.h"
+#include "replay.h"
 #include "server.h"
 
 namespace {
@@ -35,12 +37,16 @@ struct Options {
     bool dtr = true;
     bool rts = true;
     long max_seconds = 3600;
+    std::string replay;
+    double replay_speed = 1;
+    bool speed_ok = true;
 };
 
 int usage() {
     std::fprintf(stderr,
                  "usage: devsim [--state FILE] [--port N] [--port-file FILE] [--script FILE]\n"
                  "              [--log FILE] [--dtr 0|1] [--rts 0|1] [--max-seconds N]\n"
+                 "              [--replay FILE [--replay-speed X|max]]\n"
                  "  --state        cable state file (default $NULLMODEM_STATE)\n"
                  "  --port         control channel on 127.0.0.1:N (0 picks a free port)\n"
                  "  --port-file    write the control port number to FILE once listening\n"
@@ -48,6 +54,9 @@ int usage() {
                  "  --log          append every byte sent and received, with times, to FILE\n"
                  "  --dtr, --rts   the device's own outputs at start (default 1)\n"
                  "  --max-seconds  exit after N seconds (default 3600, 0 = never)\n"
+                 "  --replay       once the host opens its end, send what the device sent in\n"
+                 "                 the capture FILE, with its timing\n"
+                 "  --replay-speed X times as fast (0.01 to 1000), or max: no pauses\n"
                  "Without --port the simulator exits when the script ends.\n");
     return 2;
 }
@@ -66,9 +75,11 @@ bool parse_args(int argc, char** argv, Options& o) {
         else if (a == "--dtr") o.dtr = v == "1";
         else if (a == "--rts") o.rts = v == "1";
         else if (a == "--max-seconds") o.max_seconds = std::atol(v.c_str());
+        else if (a == "--replay") o.replay = v;
+        else if (a == "--replay-speed") o.speed_ok = devsim::parse_speed(v, &o.replay_speed);
         else return false;
     }
-    return !o.state.empty() && o.port >= -1 && o.port <= 65535 && o.max_seconds >= 0;
+    return !o.state.empty() && o.speed_ok && o.port >= -1 && o.port <= 65535 && o.max_seconds >= 0;
 }
 
 bool write_port_file(const std::string& path, int port) {
@@ -92,6 +103,16 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+
+    // A capture that cannot be read stops the simulator before it takes the cable.
+    devsim::ReplayPlan replay;
+    if (!opt.replay.empty()) {
+        std::string why = devsim::plan_replay(opt.replay, opt.replay_speed, &replay);
+        if (!why.empty()) {
+            std::fprintf(stderr, "devsim: %s\n", why.c_str());
+            return 1;
+        }
+    }
 
     devsim::Device device;
     std::FILE* log = nullptr;
@@ -133,6 +154,15 @@ int main(int argc, char** argv) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(opt.max_seconds);
     auto expired = [&] { return opt.max_seconds > 0 && std::chrono::steady_clock::now() >= deadline; };
 
+    if (!opt.replay.empty()) {
+        // The capture's times count from the moment its tool opened the port.
+        std::fprintf(stderr, "devsim: replaying %zu chunks, %zu bytes over %lld ms once the host opens its end\n",
+                     replay.chunks, replay.bytes, replay.span_ms);
+        while (!g_signalled && !expired() && !device.wait_host_open(true, 200)) {
+        }
+        if (!g_signalled && !expired()) device.send(std::move(replay.pieces), false);
+    }
+
     if (!opt.script.empty()) {
         std::ifstream in(opt.script);
         if (!in) {
@@ -152,7 +182,13 @@ int main(int argc, char** argv) {
         while (!g_signalled && !expired() && !commands.quit_requested())
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } else {
-        device.drain(10000);
+        if (opt.replay.empty()) {
+            device.drain(10000);
+        } else {
+            // A replay lasts as long as its capture did.
+            while (!g_signalled && !expired() && !device.drain(200)) {
+            }
+        }
     }
     if (expired()) std::fprintf(stderr, "devsim: --max-seconds reached, exiting\n");
     server.stop();

@@ -130,5 +130,28 @@ TEST_F(AnswersTest, CommandsSteerTheListAndReadTheLogs) {
     EXPECT_EQ(without.run("queries").rfind("ERR", 0), 0u);
 }
 
+TEST_F(AnswersTest, AtCommandsAnsweredOnlyWhenSwitchedOn) {
+    Receive("AT\r\n");
+    EXPECT_TRUE(sent_.empty());  // off at start
+    answers_.set_at_answers(true, {"AT$A16", "AT$B16"});
+    Receive("AT\r\nAT$A16\r\nAT$D12\r");
+    Receive("\nATG41=0\r\nRING\r\n");
+    EXPECT_EQ(sent_, (std::vector<std::string>{"\r\nOK\r\n", "\r\nOK\r\n", "\r\nERROR\r\n", "\r\nERROR\r\n"}));
+    answers_.set_at_answers(false, {});
+    Receive("AT\r\n");
+    EXPECT_EQ(sent_.size(), 4u);
+    EXPECT_EQ(answers_.lines().size(), 7u);  // every line logged, answered or not
+}
+
+TEST_F(AnswersTest, AtAnswerCommand) {
+    Device device;
+    Commands commands(device, &answers_);
+    EXPECT_EQ(commands.run("atanswer on AT$A16,AT$B16,AT$C16"), "OK 4");
+    Receive("AT$C16\r\n");
+    EXPECT_EQ(sent_, (std::vector<std::string>{"\r\nOK\r\n"}));
+    EXPECT_EQ(commands.run("atanswer off"), "OK");
+    EXPECT_EQ(commands.run("atanswer maybe"), "ERR usage: atanswer on [CMD,CMD...] | atanswer off");
+}
+
 }  // namespace
 }  // namespace devsim

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,38 @@ TEST_F(CommandsTest, SecondSimulatorOnTheSameCableIsRefused) {
     Device second;
     std::string error = second.open(state_path_, "", true, true);
     EXPECT_NE(error.find("in use"), std::string::npos) << error;
+}
+
+TEST_F(CommandsTest, ReplaysWhatTheDeviceSentInACapture) {
+    const std::string path = dir_ + "/capture.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "telport-capture 1\n"
+               "tool: telport-monitor 2.0.0.9\n"
+               "kind: 15 ALEXON\n"
+               "port: COM1 19200 8N1 fParity=0 fOutxCtsFlow=1 fDtrControl=0 fRtsControl=2\n"
+               "started: 2026-12-14 19:40:00\n"
+               "chunks:\n"
+               "         0.000 tx 41 54 47 34 31 3D 30 0D 0A \"ATG41=0\\r\\n\"\n"
+               "         0.050 rx 4F 4B 0D \"OK\\r\"\n"
+               "         1.050 rx 52 49 4E 47 \"RING\"\n"
+               "end: 3 chunks, 7 bytes received, 9 bytes sent\n";
+    }
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(commands_.run("replay " + path + " speed=2"), "OK 2 chunks, 7 bytes over 525 ms");
+    EXPECT_EQ(read_peer(3, 2000), "OK\r");
+    auto first_at = std::chrono::steady_clock::now();
+    EXPECT_EQ(read_peer(4, 3000), "RING");
+    auto second_at = std::chrono::steady_clock::now();
+    auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(second_at - first_at).count();
+    EXPECT_GE(gap, 400);   // 1000 ms in the capture at twice the speed
+    EXPECT_LE(gap, 1500);
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(first_at - start).count(), 1000);
+    EXPECT_EQ(commands_.run("drain 2000"), "OK");
+    unlink(path.c_str());
+    EXPECT_EQ(commands_.run("replay " + path).rfind("ERR " + path + ": cannot read", 0), 0u);
+    EXPECT_EQ(commands_.run("replay"), "ERR usage: replay FILE [speed=X|max] (X from 0.01 to 1000)");
+    EXPECT_EQ(commands_.run("replay " + path + " speed=0"), "ERR usage: replay FILE [speed=X|max] (X from 0.01 to 1000)");
 }
 
 }  // namespace

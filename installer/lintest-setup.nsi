@@ -219,17 +219,21 @@ Section "-Tool"
   WriteRegDWORD HKLM "${UNINST_KEY}" "EstimatedSize" "$0"
 SectionEnd
 
-; The uninstaller's question on the settings: what they hold and where, one phrase a
-; line, so the box never breaks a line inside a word.
+; The uninstaller's question on the settings: what they hold and where, in lines of at
+; most 18 full-width characters (Wine's message box wraps after about 20), so the box
+; never breaks a line inside a word.
 !define SETTINGS_FOLDER "$APPDATA\Kovato\Lintest"
-!define SETTINGS_QUESTION "「${TOOL_NAME}」の設定も削除しますか？$\r$\n$\r$\n\
-設定ファイル（Lintest.ini、Telport3ip.ini）には、$\r$\n\
-選んだ回線の種類・対応機器・ポートと、$\r$\n\
-光回線の詳細設定（機器のアドレス、ユーザー名、$\r$\n\
-パスワード、電話番号など）が保存されています。$\r$\n\
+!define SETTINGS_QUESTION "「${TOOL_NAME}」の$\r$\n\
+設定も削除しますか？$\r$\n$\r$\n\
+設定ファイル（Lintest.ini、Telport3ip.ini）$\r$\n\
+には、次の内容が保存されています。$\r$\n\
+・回線の種類、対応機器、ポート$\r$\n\
+・光回線の詳細設定：機器のアドレス、$\r$\n\
+　ユーザー名、パスワード、電話番号など$\r$\n\
 保存場所：${SETTINGS_FOLDER}$\r$\n$\r$\n\
 ［いいえ］を選ぶと設定は残り、$\r$\n\
-もう一度インストールしたときにそのまま使えます。"
+もう一度インストールしたときに$\r$\n\
+そのまま使えます。"
 
 Section "Uninstall"
   SetShellVarContext all

@@ -504,8 +504,15 @@ SettingsQuestion UninstallAnswering(const std::wstring &installDir, int button, 
         if (box) {
             q.asked = true;
             q.text = wt::MessageBoxText(box);
-            const LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
-            q.noIsDefault = HIWORD(def) == DC_HASDEFID && LOWORD(def) == IDNO;
+            // The default button: drawn as such, and the one with the focus (Enter presses it).
+            const auto isDefault = [&](int id) {
+                return (GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            };
+            GUITHREADINFO gui = {};
+            gui.cbSize = sizeof gui;
+            const bool noFocused = GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui) &&
+                                   gui.hwndFocus == GetDlgItem(box, IDNO);
+            q.noIsDefault = isDefault(IDNO) && !isDefault(IDYES) && noFocused;
             const std::wstring shots = Env(L"TP_SHOT_DIR");
             if (shot && !shots.empty()) {
                 Sleep(500);
@@ -552,7 +559,7 @@ TEST_F(SetupTest, UninstallerAsksWhetherToRemoveTheSettingsAndKeepsThemByDefault
         ASSERT_TRUE(q.asked) << "the uninstaller asks about the settings";
         EXPECT_EQ(q.exitCode, 0u);
         for (const wchar_t *part : {L"設定も削除しますか", L"Lintest.ini", L"Telport3ip.ini", L"パスワード",
-                                    L"［いいえ］を選ぶと設定は残り"})
+                                    L"［いいえ］を選ぶと設定は残り", L"ポート"})
             EXPECT_NE(q.text.find(part), std::wstring::npos) << Narrow(part) << " in " << Narrow(q.text);
         EXPECT_NE(q.text.find(settingsDir_.substr(0, settingsDir_.size() - 1)), std::wstring::npos)
             << "the folder is named: " << Narrow(q.text);

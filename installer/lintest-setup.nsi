@@ -15,9 +15,11 @@
 ; Windows), shortcuts in the all-users Start menu, the uninstall entry under HKLM.
 ; A newer setup runs the uninstaller of the installed copy first (in place, silently),
 ; so files that the new version no longer ships do not stay behind. The uninstaller
-; removes its own files by name and never touches the settings folder
-; (Kovato\Lintest below the all-users application data folder) nor an INI file that
-; the tool wrote next to itself.
+; removes its own files by name and never an INI file that the tool wrote next to
+; itself. The settings folder (Kovato\Lintest below the all-users application data
+; folder: "Lintest.ini" and "Telport3ip.ini", which holds the IP line's password) is
+; removed only when the user answers Yes to the uninstaller's question; "いいえ" is
+; its default button, and a quiet uninstall (/S, as a newer setup runs it) keeps it.
 
 Unicode true
 !if "${ARCH}" == "win64"
@@ -217,8 +219,34 @@ Section "-Tool"
   WriteRegDWORD HKLM "${UNINST_KEY}" "EstimatedSize" "$0"
 SectionEnd
 
+; The uninstaller's question on the settings: what they hold and where, in lines of at
+; most 18 full-width characters (Wine's message box wraps after about 20), so the box
+; never breaks a line inside a word.
+!define SETTINGS_FOLDER "$APPDATA\Kovato\Lintest"
+!define SETTINGS_QUESTION "「${TOOL_NAME}」の$\r$\n\
+設定も削除しますか？$\r$\n$\r$\n\
+設定ファイル（Lintest.ini、Telport3ip.ini）$\r$\n\
+には、次の内容が保存されています。$\r$\n\
+・回線の種類、対応機器、ポート$\r$\n\
+・光回線の詳細設定：機器のアドレス、$\r$\n\
+　ユーザー名、パスワード、電話番号など$\r$\n\
+保存場所：${SETTINGS_FOLDER}$\r$\n$\r$\n\
+［いいえ］を選ぶと設定は残り、$\r$\n\
+もう一度インストールしたときに$\r$\n\
+そのまま使えます。"
+
 Section "Uninstall"
   SetShellVarContext all
+  MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "${SETTINGS_QUESTION}" /SD IDNO IDNO keep_settings
+    ; By name: the two files and what an interrupted save of the tool left beside them.
+    Delete "${SETTINGS_FOLDER}\Lintest.ini"
+    Delete "${SETTINGS_FOLDER}\Telport3ip.ini"
+    Delete "${SETTINGS_FOLDER}\Lintest.ini.tmp"
+    Delete "${SETTINGS_FOLDER}\Telport3ip.ini.tmp"
+    RMDir "${SETTINGS_FOLDER}"
+    RMDir "$APPDATA\Kovato"
+    DetailPrint "設定を削除しました: ${SETTINGS_FOLDER}"
+  keep_settings:
   Delete "$SMPROGRAMS\${TOOL_NAME}\${TOOL_NAME}.lnk"
   Delete "$SMPROGRAMS\${TOOL_NAME}\${GUIDE_LINK}.lnk"
   Delete "$SMPROGRAMS\${TOOL_NAME}\${NOTE_NAME}.lnk"

@@ -1,8 +1,9 @@
 // The real setup program (the x86_64 twin of the shipped one) in a fresh Wine prefix:
 // silent install, the installed files against dist/win64 byte for byte, the Start
 // menu shortcuts read through the shell link interface, the uninstall entry, the
-// installed tool starting from its folder, an upgrade from a lower version, and the
-// silent uninstall that leaves the settings alone.
+// installed tool starting from its folder, an upgrade from a lower version, the
+// silent uninstall that leaves the settings alone, and the uninstaller's question on
+// the settings answered with the mouse.
 //
 // setup_wine.sh runs this program with:
 //   TP_SETUP      the setup to test               TP_DIST      the files it was made from
@@ -465,6 +466,123 @@ TEST_F(SetupTest, SilentUninstallRemovesWhatTheSetupPutThereAndKeepsTheSettings)
     EXPECT_FALSE(Exists(installDir_));
     EXPECT_FALSE(Exists(Folder(CSIDL_PROGRAM_FILES) + L"Kovato"));
     EXPECT_EQ(wt::ReadBytes(settingsDir_ + L"Lintest.ini"), lintestIni);
+}
+
+// The uninstaller run as a person runs it: its confirmation page, then the question
+// on the settings answered with a mouse click on `button` (IDYES removes them, IDNO
+// keeps them), then "閉じる". The question's text, whether "いいえ" was its default
+// button, and its picture (when `shot` is given) are kept.
+struct SettingsQuestion {
+    bool asked = false;
+    std::wstring text;
+    bool noIsDefault = false;
+    DWORD exitCode = STILL_ACTIVE;
+};
+
+SettingsQuestion UninstallAnswering(const std::wstring &installDir, int button, const wchar_t *shot)
+{
+    SettingsQuestion q;
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    // Run in place (_?=): the process seen here is the one that asks.
+    std::wstring cmd = L"\"" + installDir + L"uninstall.exe\" _?=" + installDir.substr(0, installDir.size() - 1);
+    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return q;
+    HWND wizard = wt::WaitForWindow([&] { return wt::FindProcessWindow(pi.dwProcessId, L"#32770"); }, 30000);
+    if (wizard) {
+        Sleep(500); // the confirmation page drawn
+        wt::ClickWithMouse(GetDlgItem(wizard, IDOK)); // "アンインストール"
+        HWND box = wt::WaitForWindow(
+            [&]() -> HWND {
+                for (HWND w : wt::ProcessWindows(pi.dwProcessId, L"#32770"))
+                    if (w != wizard && IsWindowVisible(w) && GetDlgItem(w, IDYES) && GetDlgItem(w, IDNO))
+                        return w;
+                return nullptr;
+            },
+            30000);
+        if (box) {
+            q.asked = true;
+            q.text = wt::MessageBoxText(box);
+            // The default button: drawn as such, and the one with the focus (Enter presses it).
+            const auto isDefault = [&](int id) {
+                return (GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+            };
+            GUITHREADINFO gui = {};
+            gui.cbSize = sizeof gui;
+            const bool noFocused = GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui) &&
+                                   gui.hwndFocus == GetDlgItem(box, IDNO);
+            q.noIsDefault = isDefault(IDNO) && !isDefault(IDYES) && noFocused;
+            const std::wstring shots = Env(L"TP_SHOT_DIR");
+            if (shot && !shots.empty()) {
+                Sleep(500);
+                SaveWindowImage(box, shots + shot);
+            }
+            wt::ClickWithMouse(GetDlgItem(box, button));
+            WaitUntil([&] { return !IsWindow(box); }, 20000);
+        }
+        // The files removed, "閉じる" ends the uninstaller.
+        WaitUntil([&] { return !EntryExists() && IsWindowEnabled(GetDlgItem(wizard, IDOK)); }, 60000);
+        Sleep(300);
+        wt::ClickWithMouse(GetDlgItem(wizard, IDOK));
+    }
+    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 99);
+    GetExitCodeProcess(pi.hProcess, &q.exitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return q;
+}
+
+// The question says what the settings hold and where; "いいえ" (the default) keeps
+// them, "はい" removes the settings folder and the maker's folder with it. Either way
+// the tool's files go; an INI file beside the tool stays.
+TEST_F(SetupTest, UninstallerAsksWhetherToRemoveTheSettingsAndKeepsThemByDefault)
+{
+    const std::string lintestIni = "[COMMON]\r\nUseType=1\r\nAdapter=221\r\nPort=COM12\r\n";
+    const std::string ipIni = "[IPPBX]\r\nAddress=192.168.0.10\r\nPassword=secret\r\n";
+    const struct {
+        int button;
+        const wchar_t *shot;
+        bool removed;
+    } answers[] = {{IDNO, L"setup-uninstall-settings.bmp", false}, {IDYES, nullptr, true}};
+    for (const auto &a : answers) {
+        SCOPED_TRACE(a.button == IDYES ? "はい" : "いいえ");
+        Install(setup_);
+        CreateDirectoryW((Folder(CSIDL_COMMON_APPDATA) + L"Kovato").c_str(), nullptr);
+        CreateDirectoryW(settingsDir_.c_str(), nullptr);
+        ASSERT_TRUE(wt::WriteBytes(settingsDir_ + L"Lintest.ini", lintestIni));
+        ASSERT_TRUE(wt::WriteBytes(settingsDir_ + L"Telport3ip.ini", ipIni));
+        ASSERT_TRUE(wt::WriteBytes(installDir_ + L"Lintest.ini", lintestIni));
+
+        const SettingsQuestion q = UninstallAnswering(installDir_, a.button, a.shot);
+        ASSERT_TRUE(q.asked) << "the uninstaller asks about the settings";
+        EXPECT_EQ(q.exitCode, 0u);
+        for (const wchar_t *part : {L"設定も削除しますか", L"Lintest.ini", L"Telport3ip.ini", L"パスワード",
+                                    L"［いいえ］を選ぶと設定は残り", L"ポート"})
+            EXPECT_NE(q.text.find(part), std::wstring::npos) << Narrow(part) << " in " << Narrow(q.text);
+        EXPECT_NE(q.text.find(settingsDir_.substr(0, settingsDir_.size() - 1)), std::wstring::npos)
+            << "the folder is named: " << Narrow(q.text);
+        EXPECT_TRUE(q.noIsDefault) << "keeping the settings is the default";
+
+        EXPECT_FALSE(EntryExists());
+        EXPECT_FALSE(Exists(menuDir_));
+        // Run in place, the uninstaller stays; the rest of the tool's files are gone.
+        EXPECT_EQ(List(installDir_), Sorted({L"Lintest.ini", L"uninstall.exe"}));
+        EXPECT_EQ(wt::ReadBytes(installDir_ + L"Lintest.ini"), lintestIni) << "beside the tool: never removed";
+        if (a.removed) {
+            EXPECT_FALSE(Exists(settingsDir_));
+            EXPECT_FALSE(Exists(Folder(CSIDL_COMMON_APPDATA) + L"Kovato")) << "the maker's folder, now empty";
+        } else {
+            EXPECT_EQ(List(settingsDir_), Sorted({L"Lintest.ini", L"Telport3ip.ini"}));
+            EXPECT_EQ(wt::ReadBytes(settingsDir_ + L"Lintest.ini"), lintestIni);
+            EXPECT_EQ(wt::ReadBytes(settingsDir_ + L"Telport3ip.ini"), ipIni);
+        }
+        DeleteFileW((installDir_ + L"uninstall.exe").c_str());
+        DeleteFileW((installDir_ + L"Lintest.ini").c_str());
+        RemoveDirectoryW(installDir_.c_str());
+        RemoveDirectoryW((Folder(CSIDL_PROGRAM_FILES) + L"Kovato").c_str());
+    }
 }
 
 TEST_F(SetupTest, SecondInstallOfAHigherVersionReplacesTheFirstInPlace)

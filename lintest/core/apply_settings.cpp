@@ -11,7 +11,7 @@ namespace {
 // one must open first. False when the user has to change the port.
 bool CheckPort(const ApplyChoice &choice, ApplySystem &system)
 {
-    switch (CheckAnalogPort(choice.AnalogUsbFlag, choice.PortIndex, choice.StartPortIndex)) {
+    switch (CheckAnalogPort(choice.AnalogUsbFlag, choice.PortIndex, choice.StartPortIndex, choice.UsbPortIndex)) {
     case PortCheck::RefuseNeedsCom:
         system.ShowAppMessage(kNeedComPortText, ApplyIcon::Information);
         system.SelectPort(choice.StartPortIndex);
@@ -19,7 +19,7 @@ bool CheckPort(const ApplyChoice &choice, ApplySystem &system)
         return false;
     case PortCheck::RefuseNeedsUsb:
         system.ShowAppMessage(kNeedUsbPortText, ApplyIcon::Information);
-        system.SelectPort(kUsbPortIndex);
+        system.SelectPort(choice.UsbPortIndex);
         system.Focus(ApplyFocus::Port);
         return false;
     case PortCheck::TestOpen: {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "main_rules.h"
 #include "settings.h"
 
 namespace lintest {
@@ -20,7 +21,8 @@ struct ApplyChoice {
     int AnalogUsbFlag = 0;     // USBFlag of the selected analog kind (0 without one)
     int32_t AnalogCode = 0;    // code of the selected analog item
     int32_t OpticalCode = 0;   // code of the selected optical item
-    int PortIndex = 0;         // selected port item (kUsbPortIndex for "USB")
+    int PortIndex = 0;         // selected port item (UsbPortIndex for "USB")
+    int UsbPortIndex = kUsbPortIndex; // "USB", the last item of the port list
     int StartPortIndex = 0;    // the port item selected at the end of the start-up work
     std::wstring PortText;     // the selected port's text, as the list shows it
     std::string PortBytes;     // the same text in Shift-JIS, as "Lintest.ini" stores it

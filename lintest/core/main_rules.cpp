@@ -1,5 +1,6 @@
 #include "main_rules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "sjis.h"
@@ -92,47 +93,87 @@ std::optional<std::wstring> VeSwitchNotice(uint32_t ipVersion, int32_t analogCod
     return std::nullopt;
 }
 
-std::vector<std::wstring> PortNames()
+int ComPortNumber(const std::wstring &name)
+{
+    std::wstring rest = name;
+    if (rest.compare(0, 4, L"\\\\.\\") == 0)
+        rest.erase(0, 4);
+    if (rest.size() < 4 || rest.size() > 6)
+        return 0;
+    for (int i = 0; i < 3; ++i) {
+        const wchar_t c = rest[static_cast<size_t>(i)];
+        const wchar_t upper = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+        if (upper != L"COM"[i])
+            return 0;
+    }
+    if (rest[3] == L'0')
+        return 0;
+    int number = 0;
+    for (size_t i = 3; i < rest.size(); ++i) {
+        if (rest[i] < L'0' || rest[i] > L'9')
+            return 0;
+        number = number * 10 + (rest[i] - L'0');
+    }
+    return number <= kMaxComPortNumber ? number : 0;
+}
+
+std::vector<int> ExtraComPorts(const std::vector<std::wstring> &deviceMapNames)
+{
+    std::vector<int> ports;
+    for (const std::wstring &name : deviceMapNames) {
+        const int number = ComPortNumber(name);
+        if (number > kFixedComPorts)
+            ports.push_back(number);
+    }
+    std::sort(ports.begin(), ports.end());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+    return ports;
+}
+
+std::vector<std::wstring> PortNames(const std::vector<int> &extraPorts)
 {
     std::vector<std::wstring> names;
-    for (int i = 1; i <= 9; ++i)
+    for (int i = 1; i <= kFixedComPorts; ++i)
         names.push_back(L"COM" + std::to_wstring(i));
+    for (int number : extraPorts)
+        names.push_back(L"COM" + std::to_wstring(number));
     names.push_back(L"USB");
     return names;
 }
 
-int PortIndexByName(const std::string &port)
+int UsbPortIndex(const std::vector<std::wstring> &names) { return static_cast<int>(names.size()) - 1; }
+
+int PortIndexByName(const std::vector<std::wstring> &names, const std::string &port)
 {
     const std::string wanted = sjis_ini::SjisUpper(port);
-    for (int i = 0; i < kPortCount; ++i) {
-        const std::string name = i == kUsbPortIndex ? std::string("USB") : "COM" + std::to_string(i + 1);
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string name;
+        for (wchar_t c : names[i])
+            name += static_cast<char>(c); // the list's names are ASCII
         if (name == wanted)
-            return i;
+            return static_cast<int>(i);
     }
     return 0;
 }
 
-int PortAfterDeviceChange(int usbFlag, int currentIndex, int startPortIndex)
+int PortAfterDeviceChange(int usbFlag, int currentIndex, int startPortIndex, int usbIndex)
 {
     if (usbFlag == 1)
-        return kUsbPortIndex;
-    if (currentIndex != kUsbPortIndex)
+        return usbIndex;
+    if (currentIndex != usbIndex)
         return currentIndex;
-    return startPortIndex == kUsbPortIndex ? 0 : startPortIndex;
+    return startPortIndex == usbIndex ? 0 : startPortIndex;
 }
 
-int32_t PortNumberOf(const std::wstring &portText)
-{
-    if (portText.size() >= 4 && portText.compare(0, 3, L"COM") == 0 && portText[3] >= L'0' && portText[3] <= L'9')
-        return portText[3] - L'0';
-    return 0;
-}
+int32_t PortNumberOf(const std::wstring &portText) { return ComPortNumber(portText); }
 
-PortCheck CheckAnalogPort(int usbFlag, int portIndex, int startPortIndex)
+std::wstring PortDevicePath(const std::wstring &portText) { return L"\\\\.\\" + portText; }
+
+PortCheck CheckAnalogPort(int usbFlag, int portIndex, int startPortIndex, int usbIndex)
 {
-    const bool comPort = portIndex >= 0 && portIndex < kUsbPortIndex;
+    const bool comPort = portIndex >= 0 && portIndex < usbIndex;
     if (usbFlag == 1)
-        return portIndex == kUsbPortIndex ? PortCheck::Accept : PortCheck::RefuseNeedsUsb;
+        return portIndex == usbIndex ? PortCheck::Accept : PortCheck::RefuseNeedsUsb;
     if (!comPort)
         return PortCheck::RefuseNeedsCom;
     return portIndex == startPortIndex ? PortCheck::Accept : PortCheck::TestOpen;

@@ -71,18 +71,35 @@ bool DetailNeeded(uint32_t ipVersion, int32_t opticalCode);
 // device moves to the optical list; its notice text. Nothing otherwise.
 std::optional<std::wstring> VeSwitchNotice(uint32_t ipVersion, int32_t analogCode);
 
-// The port list: COM1..COM9, then USB.
+// The port list: COM1..COM9, then the ports numbered 10 to 255 that the PC has (its
+// serial device map), in ascending order, then "USB". Without such ports the list is
+// the ten items COM1..COM9 and "USB", with "USB" at kUsbPortIndex.
+constexpr int kFixedComPorts = 9;
+constexpr int kMaxComPortNumber = 255;
 constexpr int kPortCount = 10;
 constexpr int kUsbPortIndex = 9;
-std::vector<std::wstring> PortNames();
-// Index of the first port whose name matches without regard to letter case; 0 (COM1) when none.
-int PortIndexByName(const std::string &port);
+// The number of a port as the serial device map names it: "COM" in any letter case,
+// after an optional device prefix "\\.\", followed by decimal digits only, 1..255
+// without leading zero. 0 for anything else.
+int ComPortNumber(const std::wstring &name);
+// The numbers 10..255 among the names found in the serial device map, ascending, each
+// once; the ports 1..9 are always listed, names that are no port are left out.
+std::vector<int> ExtraComPorts(const std::vector<std::wstring> &deviceMapNames);
+std::vector<std::wstring> PortNames(const std::vector<int> &extraPorts = {});
+// "USB", the last item of the list.
+int UsbPortIndex(const std::vector<std::wstring> &names);
+// Index of the first item whose name matches without regard to letter case; 0 (COM1)
+// when none does, also for a stored port that this PC does not have now.
+int PortIndexByName(const std::vector<std::wstring> &names, const std::string &port);
 // The port after the analog device changed: a USB device takes "USB"; a COM device
 // leaves a COM port as it is and replaces "USB" by the start-up port (COM1 when that
 // was "USB").
-int PortAfterDeviceChange(int usbFlag, int currentIndex, int startPortIndex);
-// The port argument of the open calls: the digit after "COM", else 0.
+int PortAfterDeviceChange(int usbFlag, int currentIndex, int startPortIndex, int usbIndex);
+// The port argument of the open calls: the number after "COM" (ComPortNumber), else 0.
 int32_t PortNumberOf(const std::wstring &portText);
+// The name a port is opened by: the device path "\\.\COMn", which every port number
+// needs from 10 on and COM1..COM9 accept too.
+std::wstring PortDevicePath(const std::wstring &portText);
 
 // "次へ" on the analog page: what the port check decides.
 enum class PortCheck {
@@ -91,7 +108,8 @@ enum class PortCheck {
     RefuseNeedsCom, // COM device with "USB": "COMポートを指定してください"
     RefuseNeedsUsb, // USB device with a COM port: "USBポートを指定してください"
 };
-PortCheck CheckAnalogPort(int usbFlag, int portIndex, int startPortIndex);
+// Every item before usbIndex is a COM port.
+PortCheck CheckAnalogPort(int usbFlag, int portIndex, int startPortIndex, int usbIndex);
 
 // The optical page: the chosen device needs detail settings (DetailNeeded) and they were
 // not saved for it.

@@ -95,7 +95,7 @@ public:
 using Steps = std::vector<std::string>;
 
 // The analog device on COM1 (the start-up port), opened by OpenLine.
-ApplyChoice Analog(int usbFlag, int portIndex, int startPortIndex = 0)
+ApplyChoice Analog(int usbFlag, int portIndex, int startPortIndex = 0, const std::vector<int> &extraPorts = {})
 {
     ApplyChoice c;
     c.LineChoice = 0;
@@ -104,7 +104,9 @@ ApplyChoice Analog(int usbFlag, int portIndex, int startPortIndex = 0)
     c.OpticalCode = 250;
     c.PortIndex = portIndex;
     c.StartPortIndex = startPortIndex;
-    c.PortText = PortNames()[static_cast<size_t>(portIndex)];
+    const std::vector<std::wstring> names = PortNames(extraPorts);
+    c.UsbPortIndex = UsbPortIndex(names);
+    c.PortText = names[static_cast<size_t>(portIndex)];
     c.PortBytes = Narrow(c.PortText);
     return c;
 }
@@ -182,6 +184,48 @@ TEST(ApplySettings, PortChecksShowTheirMessageSelectAndFocusOrGoOn)
         EXPECT_EQ(system.Texts, c.texts);
         // A refused port changes no setting; an accepted one is stored.
         EXPECT_EQ(settings.Port, c.result ? Narrow(PortNames()[static_cast<size_t>(c.portIndex)]) : "COM1");
+    }
+}
+
+// The PC has COM12 and COM20 besides COM1..COM9: they follow COM9, "USB" is item 11,
+// and a port above 9 is checked, opened and stored like the others.
+TEST(ApplySettings, PortsAboveNineAreComPortsLikeTheOthers)
+{
+    const std::vector<int> extra = {12, 20};
+    struct Case {
+        const char *name;
+        int usbFlag, portIndex, startPortIndex;
+        Steps steps;
+        bool result;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {"COM device on COM12 that opens", 0, 9, 0,
+         {"test open COM12", "wait 500", "confirm yes", "library 0", "extend off", "load kinds", "select kind 12",
+          "device type 12", "port 12", "empty queue", "open line", "receive", "app box information"},
+         true, "COM12"},
+        {"COM12 is the start-up port: no test open", 0, 9, 9,
+         {"confirm yes", "library 0", "extend off", "load kinds", "select kind 12", "device type 12", "port 12",
+          "empty queue", "open line", "receive", "app box information"},
+         true, "COM12"},
+        {"COM device on USB: back to the start-up COM20", 0, 11, 10,
+         {"app box information", "select port 10", "focus port"}, false, "COM1"},
+        {"USB device on COM20: USB is the last item", 1, 10, 0,
+         {"app box information", "select port 11", "focus port"}, false, "COM1"},
+        {"USB device on USB", 1, 11, 9,
+         {"confirm yes", "library 0", "extend off", "load kinds", "select kind 12", "device type 12", "port 0",
+          "empty queue", "open line", "receive", "app box information"},
+         true, "USB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedSystem system;
+        LintestSettings settings;
+        settings.Port = "COM1";
+        EXPECT_EQ(RunApplySettings(Analog(c.usbFlag, c.portIndex, c.startPortIndex, extra), settings, system),
+                  c.result);
+        EXPECT_EQ(system.Log, c.steps);
+        EXPECT_EQ(settings.Port, c.stored);
     }
 }
 

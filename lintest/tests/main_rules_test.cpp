@@ -155,11 +155,12 @@ TEST(Ports, ListNamesAndRules)
     EXPECT_EQ(names.front(), L"COM1");
     EXPECT_EQ(names[8], L"COM9");
     EXPECT_EQ(names.back(), L"USB");
+    EXPECT_EQ(UsbPortIndex(names), kUsbPortIndex);
 
-    EXPECT_EQ(PortIndexByName("com3"), 2);
-    EXPECT_EQ(PortIndexByName("usb"), 9);
-    EXPECT_EQ(PortIndexByName("COM"), 0) << "not in the list: COM1";
-    EXPECT_EQ(PortIndexByName("COM10"), 0);
+    EXPECT_EQ(PortIndexByName(names, "com3"), 2);
+    EXPECT_EQ(PortIndexByName(names, "usb"), 9);
+    EXPECT_EQ(PortIndexByName(names, "COM"), 0) << "not in the list: COM1";
+    EXPECT_EQ(PortIndexByName(names, "COM10"), 0) << "a port this PC does not have: COM1";
 
     struct Change {
         int usb, current, start, expected;
@@ -167,7 +168,7 @@ TEST(Ports, ListNamesAndRules)
     const Change changes[] = {{1, 2, 2, 9}, {0, 9, 4, 4}, {0, 9, 9, 0}, {0, 5, 2, 5}, {1, 9, 9, 9}};
     for (const Change &c : changes) {
         SCOPED_TRACE(testing::Message() << c.usb << c.current << c.start);
-        EXPECT_EQ(PortAfterDeviceChange(c.usb, c.current, c.start), c.expected);
+        EXPECT_EQ(PortAfterDeviceChange(c.usb, c.current, c.start, kUsbPortIndex), c.expected);
     }
 
     struct Check {
@@ -180,11 +181,75 @@ TEST(Ports, ListNamesAndRules)
     };
     for (const Check &c : checks) {
         SCOPED_TRACE(testing::Message() << c.usb << " port " << c.port << " start " << c.start);
-        EXPECT_EQ(CheckAnalogPort(c.usb, c.port, c.start), c.expected);
+        EXPECT_EQ(CheckAnalogPort(c.usb, c.port, c.start, kUsbPortIndex), c.expected);
     }
     EXPECT_EQ(PortNumberOf(L"COM3"), 3);
     EXPECT_EQ(PortNumberOf(L"USB"), 0);
     EXPECT_EQ(PortNumberOf(L"COM"), 0);
+    EXPECT_EQ(PortDevicePath(L"COM3"), L"\\\\.\\COM3");
+    EXPECT_EQ(PortDevicePath(L"COM12"), L"\\\\.\\COM12");
+}
+
+// Names as the serial device map may hold them: what counts as a port and its number.
+TEST(Ports, PortNumberOfADeviceMapName)
+{
+    const struct {
+        const wchar_t *name;
+        int number;
+    } cases[] = {
+        {L"COM12", 12},     {L"\\\\.\\COM15", 15}, {L"COM3", 3},    {L"com20", 20},   {L"Com255", 255},
+        {L"COM1", 1},       {L"COM256", 0},        {L"COM1000", 0}, {L"COM0", 0},     {L"COM012", 0},
+        {L"COM", 0},        {L"", 0},              {L"COM1a", 0},   {L"COM 12", 0},   {L"LPT1", 0},
+        {L"USB", 0},        {L"\\Device\\Serial0", 0}, {L"COM-3", 0}, {L"\\\\.\\", 0}, {L"XCOM12", 0},
+        {L"\\\\?\\COM12", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "name #" << (&c - cases));
+        EXPECT_EQ(ComPortNumber(c.name), c.number);
+        EXPECT_EQ(PortNumberOf(c.name), c.number);
+    }
+}
+
+// The list from what the device map holds: ports 10..255 after COM9, ascending, once
+// each, before "USB"; the rules treat them like COM1..COM9.
+TEST(Ports, PortsAboveNineFromTheDeviceMap)
+{
+    const struct {
+        std::vector<std::wstring> found;
+        std::vector<int> extra;
+    } cases[] = {
+        {{}, {}},
+        {{L"COM3"}, {}},
+        {{L"COM12"}, {12}},
+        {{L"COM20", L"COM3", L"\\\\.\\COM15", L"com12", L"COM12", L"junk", L"COM256", L"COM10"}, {10, 12, 15, 20}},
+        {{L"COM255", L"COM100", L"COM99"}, {99, 100, 255}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "case #" << (&c - cases));
+        EXPECT_EQ(ExtraComPorts(c.found), c.extra);
+    }
+
+    const auto names = PortNames({12, 20});
+    const std::vector<std::wstring> expected = {L"COM1", L"COM2", L"COM3",  L"COM4",  L"COM5", L"COM6",
+                                                L"COM7", L"COM8", L"COM9",  L"COM12", L"COM20", L"USB"};
+    EXPECT_EQ(names, expected);
+    const int usb = UsbPortIndex(names);
+    EXPECT_EQ(usb, 11);
+    EXPECT_EQ(PortIndexByName(names, "com12"), 9);
+    EXPECT_EQ(PortIndexByName(names, "COM20"), 10);
+    EXPECT_EQ(PortIndexByName(names, "usb"), 11);
+    EXPECT_EQ(PortIndexByName(names, "COM15"), 0) << "a port this PC does not have now: COM1";
+    EXPECT_EQ(PortNumberOf(names[9]), 12);
+
+    EXPECT_EQ(PortAfterDeviceChange(1, 9, 0, usb), 11) << "USB device";
+    EXPECT_EQ(PortAfterDeviceChange(0, 10, 0, usb), 10) << "COM20 stays";
+    EXPECT_EQ(PortAfterDeviceChange(0, 11, 9, usb), 9) << "back to the start-up COM12";
+    EXPECT_EQ(PortAfterDeviceChange(0, 11, 11, usb), 0);
+    EXPECT_EQ(CheckAnalogPort(0, 10, 0, usb), PortCheck::TestOpen);
+    EXPECT_EQ(CheckAnalogPort(0, 9, 9, usb), PortCheck::Accept);
+    EXPECT_EQ(CheckAnalogPort(0, 11, 0, usb), PortCheck::RefuseNeedsCom);
+    EXPECT_EQ(CheckAnalogPort(1, 10, 0, usb), PortCheck::RefuseNeedsUsb);
+    EXPECT_EQ(CheckAnalogPort(1, 11, 0, usb), PortCheck::Accept);
 }
 
 TEST(OpenLine, OpenCallByNewFuncAndStoredVersion)

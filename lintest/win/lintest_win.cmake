@@ -10,6 +10,7 @@ add_library(lintest_win STATIC
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modal_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_help_win.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serial_ports_win.cpp
   ${CMAKE_CURRENT_LIST_DIR}/set_ippbx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_folder_win.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp

@@ -8,6 +8,7 @@
 #include "ip_detail.h"
 #include "message_box.h"
 #include "modal_dialog.h"
+#include "serial_ports_win.h"
 #include "set_ippbx.h"
 #include "sjis.h"
 #include "text_convert.h"
@@ -414,9 +415,10 @@ void TMainForm::FillDeviceLists()
 void TMainForm::FillPortList()
 {
     SendMessageW(C.cbxPort, CB_RESETCONTENT, 0, 0);
-    for (const std::wstring &name : PortNames())
+    State.PortNames = PortNames(ExtraComPorts(SerialDeviceMapNames()));
+    for (const std::wstring &name : State.PortNames)
         ComboAdd(C.cbxPort, name, 0);
-    ComboSelect(C.cbxPort, Ctx.Settings.UseType == 0 ? PortIndexByName(Ctx.Settings.Port) : 0);
+    ComboSelect(C.cbxPort, Ctx.Settings.UseType == 0 ? PortIndexByName(State.PortNames, Ctx.Settings.Port) : 0);
 }
 
 void TMainForm::WMStartup()
@@ -514,7 +516,8 @@ void TMainForm::cbxAdapterClick()
     if (SendMessageW(C.rbNormal, BM_GETCHECK, 0, 0) != BST_CHECKED || ComboCount(C.cbxPort) == 0)
         return;
     if (const TKindRecord *kind = SelectedAnalogKind())
-        ComboSelect(C.cbxPort, PortAfterDeviceChange(kind->USBFlag, ComboIndex(C.cbxPort), State.StartPortIndex));
+        ComboSelect(C.cbxPort, PortAfterDeviceChange(kind->USBFlag, ComboIndex(C.cbxPort), State.StartPortIndex,
+                                                       UsbPortIndex(State.PortNames)));
 }
 
 void TMainForm::btnDetailClick()
@@ -684,7 +687,7 @@ public:
     void Focus(ApplyFocus control) override { SetFocus(control == ApplyFocus::Port ? F.C.cbxPort : F.C.btnDetail); }
     bool TestOpenPort(const std::wstring &name) override
     {
-        HANDLE port = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+        HANDLE port = CreateFileW(PortDevicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OVERLAPPED, nullptr);
         if (port == INVALID_HANDLE_VALUE)
             return false;
@@ -726,6 +729,7 @@ bool TMainForm::ApplySettings()
     choice.OpticalCode = SelectedCode(C.cbxPBXAdapter);
     choice.PortIndex = ComboIndex(C.cbxPort);
     choice.StartPortIndex = State.StartPortIndex;
+    choice.UsbPortIndex = UsbPortIndex(State.PortNames);
     choice.PortText = ComboText(C.cbxPort);
     choice.PortBytes = ToSjis(choice.PortText);
     choice.IpVersion = IpVersion();

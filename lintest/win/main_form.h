@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "controls.h"
@@ -107,6 +108,7 @@ struct TMainFormControls {
 struct TMainFormState {
     int32_t LineChoice = 0; // 0 analog/INS64 (rbNormal), 1 optical (rbIPPBX)
     int StartPortIndex = 0; // cbxPort index selected at the end of the start-up work
+    std::vector<std::wstring> PortNames; // cbxPort's items, "USB" last
     TDetailRecord Detail;   // DetailDone, DetailDevice
     // Every notification of the open line (caller texts, line errors, line
     // information), in order of arrival, until the second page shows it.

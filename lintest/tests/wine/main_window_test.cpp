@@ -605,3 +605,148 @@ TEST_F(MainWindowTest, OpticalDeviceWithoutDetailWritesTheDefaultHostAndShowsErr
 }
 
 } // namespace
+
+namespace {
+
+// A port of the system's serial device map, as a driver of a USB-serial adapter makes
+// it: the value is written for the test and removed after it.
+class DeviceMapPort {
+public:
+    DeviceMapPort(const wchar_t *device, const wchar_t *port) : device_(device)
+    {
+        HKEY key;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_SET_VALUE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        written_ = RegSetValueExW(key, device, 0, REG_SZ, reinterpret_cast<const BYTE *>(port),
+                                  static_cast<DWORD>((wcslen(port) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    }
+    ~DeviceMapPort()
+    {
+        HKEY key;
+        if (written_ && RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, device_);
+            RegCloseKey(key);
+        }
+    }
+    bool Written() const { return written_; }
+
+private:
+    static constexpr const wchar_t *kKey = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
+    const wchar_t *device_;
+    bool written_ = false;
+};
+
+// A left click at a point of the screen through SendInput, the pointer moved there first.
+bool ClickAt(POINT at)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT steps[3] = {};
+    for (INPUT &step : steps) {
+        step.type = INPUT_MOUSE;
+        step.mi.dx = MulDiv(at.x, 65535, width - 1);
+        step.mi.dy = MulDiv(at.y, 65535, height - 1);
+    }
+    steps[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    steps[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    steps[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    if (SendInput(1, steps, sizeof(INPUT)) != 1)
+        return false;
+    Sleep(150);
+    if (SendInput(1, steps + 1, sizeof(INPUT)) != 1)
+        return false;
+    Sleep(50);
+    return SendInput(1, steps + 2, sizeof(INPUT)) == 1;
+}
+
+std::vector<std::wstring> PortItems(const gui::Tool &tool)
+{
+    std::vector<std::wstring> items;
+    for (int i = 0; i < tool.ComboCount(idcbxPort); ++i)
+        items.push_back(tool.ComboItem(idcbxPort, i));
+    return items;
+}
+
+const std::vector<std::wstring> kTenPorts = {L"COM1", L"COM2", L"COM3", L"COM4", L"COM5",
+                                             L"COM6", L"COM7", L"COM8", L"COM9", L"USB"};
+
+} // namespace
+
+// A PC whose USB-serial adapter is COM12 (the cable's host end is COM12 as well as
+// COM3 in this world): COM12 follows COM9 in the list, before "USB"; chosen with the
+// mouse it is test-opened, the library opens the line on it, a call on the cable shows,
+// and "Lintest.ini" keeps it for the next start. Once the adapter is gone, the stored
+// COM12 leaves COM1 selected.
+TEST_F(MainWindowTest, PortAboveNineFromTheDeviceMapIsListedChosenOpenedAndStored)
+{
+    {
+        DeviceMapPort com12(L"\\Device\\TpUsbSerial12", L"COM12");
+        ASSERT_TRUE(com12.Written());
+        gui::Tool tool(kIpScript0x1000100);
+        ASSERT_TRUE(tool.Start());
+        std::vector<std::wstring> expected = kTenPorts;
+        expected.insert(expected.end() - 1, L"COM12");
+        EXPECT_EQ(PortItems(tool), expected);
+        EXPECT_EQ(tool.ComboIndex(idcbxPort), kCom1);
+
+        const int ntt = tool.ComboFind(idcbxnmlAdapter, kNtt30);
+        ASSERT_GE(ntt, 0);
+        tool.ComboChoose(idcbxnmlAdapter, ntt);
+        // The port list dropped down with a click, then a click on "COM12" in it.
+        ASSERT_TRUE(wt::ClickWithMouse(tool.Control(idcbxPort)));
+        HWND list = nullptr;
+        ASSERT_TRUE(gui::Eventually([&] {
+            list = wt::FindProcessWindow(tool.Pid(), L"ComboLBox");
+            return list != nullptr;
+        }));
+        Sleep(300);
+        tool.Shot("port-list-com12", list);
+        RECT listRect = {};
+        GetWindowRect(list, &listRect);
+        const int itemHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+        const int top = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+        ASSERT_GT(itemHeight, 0);
+        RECT client = {};
+        GetClientRect(list, &client);
+        POINT origin = {0, 0};
+        ClientToScreen(list, &origin);
+        ASSERT_TRUE(ClickAt({origin.x + client.right / 2, origin.y + (9 - top) * itemHeight + itemHeight / 2}));
+        ASSERT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPort) == 9; }))
+            << "selected: " << tool.ComboIndex(idcbxPort);
+        EXPECT_TRUE(gui::Eventually([&] { return !IsWindowVisible(list); })) << "the list closed";
+        tool.Shot("first-page-com12");
+
+        ASSERT_TRUE(wt::ClickWithMouse(tool.Control(idbtnNext)));
+        std::wstring seen;
+        ASSERT_TRUE(tool.Answer(kConfirmSettingsText, IDYES, &seen)) << Narrow(seen);
+        ASSERT_TRUE(tool.Answer(kSettingsDoneText, IDOK, &seen)) << Narrow(seen);
+        ASSERT_TRUE(gui::Eventually([&] { return tool.Visible(idtabstRecvTel) && PortOpen(); }))
+            << "the line is open on the cable through COM12";
+        EXPECT_EQ(tool.Text(idlblSetState_2 + rowPort), L"COM12");
+        ASSERT_TRUE(Call("0312345678"));
+        EXPECT_TRUE(gui::Eventually([&] { return tool.Text(idPaintBox1) == L"0312345678"; }));
+        const std::string stored = gui::ReadSettingsFile(L"Lintest.ini");
+        EXPECT_TRUE(HasLine(stored, "Port=COM12")) << stored;
+        PostMessageW(tool.Main(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(tool.Answer(kCloseQuestionText, IDYES, &seen)) << Narrow(seen);
+        ASSERT_EQ(tool.WaitExit(30000), 0u);
+        ASSERT_EQ(devsim_.Cmd("waitclosed 10000"), "OK");
+
+        // The next start shows the stored COM12 selected.
+        gui::Tool again(kIpScript0x1000100);
+        ASSERT_TRUE(again.Start());
+        EXPECT_EQ(again.ComboIndex(idcbxPort), 9);
+        EXPECT_EQ(again.ComboItem(idcbxPort, again.ComboIndex(idcbxPort)), L"COM12");
+        PostMessageW(again.Main(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(again.Answer(kCloseQuestionText, IDYES));
+        ASSERT_EQ(again.WaitExit(30000), 0u);
+    }
+    // The adapter is gone: the list is COM1..COM9 and "USB" again, and the stored
+    // port that is not in it leaves COM1 selected.
+    EXPECT_TRUE(HasLine(gui::ReadSettingsFile(L"Lintest.ini"), "Port=COM12"));
+    gui::Tool tool(kIpScript0x1000100);
+    ASSERT_TRUE(tool.Start());
+    EXPECT_EQ(PortItems(tool), kTenPorts);
+    EXPECT_EQ(tool.ComboIndex(idcbxPort), kCom1);
+}

@@ -15,6 +15,9 @@
 //
 // Counts: TP_SOAK=long runs the full soak (a minute of records every 10 ms, 1,000 serial
 // cycles, 200 USB and 200 ITMUX cycles); the default is a shorter run of the same tests.
+// The long records test takes over ten minutes, longer than the cable world lets a
+// program run by default (290 s), so raise that limit with it:
+//   TP_SOAK=long TP_RUN_SECONDS=1750 ctest --preset win64 -R 'LoadLine|LoadUsb|TwoLines'
 #include <gtest/gtest.h>
 
 #include "devsim_client.h" // winsock2.h before windows.h

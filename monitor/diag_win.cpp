@@ -11,6 +11,7 @@
 #include "diag_capture.h"
 #include "diag_detect.h"
 #include "kinds.h"
+#include "../telport3/win/line_settings.h"
 #include "serial_rules.h"
 #include "tp_version.h"
 
@@ -84,32 +85,15 @@ public:
         DCB dcb;
         std::memset(&dcb, 0, sizeof dcb);
         dcb.DCBlength = sizeof dcb;
-        const tp::PortSettings &p = rules.port;
         bool ok = SetCommTimeouts(handle_, &timeouts) && GetCommState(handle_, &dcb);
         if (ok) {
-            dcb.BaudRate = p.baudRate;
-            dcb.ByteSize = p.byteSize;
-            dcb.Parity = p.parity;
-            dcb.StopBits = p.stopBits;
-            dcb.fBinary = 1;
-            dcb.fParity = p.parityCheck ? 1 : 0;
-            dcb.fOutxCtsFlow = p.ctsOutputFlow ? 1 : 0;
-            dcb.fOutxDsrFlow = 0;
-            dcb.fDtrControl = p.dtrControl;
-            dcb.fDsrSensitivity = 0;
-            dcb.fTXContinueOnXoff = 0;
-            dcb.fOutX = 0;
-            dcb.fInX = 0;
-            dcb.fErrorChar = 0;
-            dcb.fNull = 0;
-            dcb.fRtsControl = p.rtsControl;
-            dcb.fAbortOnError = 0;
+            ApplyLineSettings(dcb, rules.port);
             ok = SetCommState(handle_, &dcb) && SetCommMask(handle_, tp::kListenMask);
         }
         if (ok && rules.raiseDtrAtOpen)
             ok = EscapeCommFunction(handle_, SETDTR) != 0;
         if (!ok) {
-            why = label + Format(" refused the port settings %s (error %lu)", tp::DescribePortSettings(p).c_str(),
+            why = label + Format(" refused the port settings %s (error %lu)", tp::DescribePortSettings(rules.port).c_str(),
                                  GetLastError());
             Close();
             return false;

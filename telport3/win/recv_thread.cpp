@@ -3,35 +3,11 @@
 #include <cstring>
 
 #include "host_notify.h"
+#include "line_settings.h"
 
 namespace {
 
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-static_assert(sizeof(DCB) == 28, "DCBlength is 28");
-
-void ApplyLineSettings(DCB &dcb, const tp::PortSettings &port)
-{
-    dcb.DCBlength = sizeof(DCB);
-    dcb.BaudRate = port.baudRate;
-    dcb.ByteSize = port.byteSize;
-    dcb.Parity = port.parity;
-    dcb.StopBits = port.stopBits;
-    dcb.fBinary = 1;
-    dcb.fParity = port.parityCheck ? 1 : 0;
-    dcb.fOutxCtsFlow = port.ctsOutputFlow ? 1 : 0;
-    dcb.fOutxDsrFlow = 0;
-    dcb.fDtrControl = port.dtrControl;
-    dcb.fDsrSensitivity = 0;
-    dcb.fTXContinueOnXoff = 0;
-    dcb.fOutX = 0;
-    dcb.fInX = 0;
-    dcb.fErrorChar = 0;
-    dcb.fNull = 0;
-    dcb.fRtsControl = port.rtsControl;
-    dcb.fAbortOnError = 0;
-    dcb.wReserved = 0;
-}
-
 void InitOverlapped(OVERLAPPED &overlapped, UniqueHandle &event)
 {
     std::memset(&overlapped, 0, sizeof overlapped);

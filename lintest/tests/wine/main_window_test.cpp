@@ -638,28 +638,6 @@ private:
     bool written_ = false;
 };
 
-// A left click at a point of the screen through SendInput, the pointer moved there first.
-bool ClickAt(POINT at)
-{
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT steps[3] = {};
-    for (INPUT &step : steps) {
-        step.type = INPUT_MOUSE;
-        step.mi.dx = MulDiv(at.x, 65535, width - 1);
-        step.mi.dy = MulDiv(at.y, 65535, height - 1);
-    }
-    steps[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    steps[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-    steps[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-    if (SendInput(1, steps, sizeof(INPUT)) != 1)
-        return false;
-    Sleep(150);
-    if (SendInput(1, steps + 1, sizeof(INPUT)) != 1)
-        return false;
-    Sleep(50);
-    return SendInput(1, steps + 2, sizeof(INPUT)) == 1;
-}
-
 std::vector<std::wstring> PortItems(const gui::Tool &tool)
 {
     std::vector<std::wstring> items;
@@ -711,7 +689,7 @@ TEST_F(MainWindowTest, PortAboveNineFromTheDeviceMapIsListedChosenOpenedAndStore
         GetClientRect(list, &client);
         POINT origin = {0, 0};
         ClientToScreen(list, &origin);
-        ASSERT_TRUE(ClickAt({origin.x + client.right / 2, origin.y + (9 - top) * itemHeight + itemHeight / 2}));
+        ASSERT_TRUE(wt::ClickAt({origin.x + client.right / 2, origin.y + (9 - top) * itemHeight + itemHeight / 2}));
         ASSERT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPort) == 9; }))
             << "selected: " << tool.ComboIndex(idcbxPort);
         EXPECT_TRUE(gui::Eventually([&] { return !IsWindowVisible(list); })) << "the list closed";

@@ -5,7 +5,7 @@ namespace lintest {
 
 const wchar_t kDiagMenuText[] = L"ポートの診断(&D)...";
 const wchar_t kDiagCaption[] = L"ポートの診断";
-const wchar_t kDiagLineOpenText[] = L"回線を開いているため、ポートの診断はできません  \r\n"
+const wchar_t kDiagLineOpenText[] = L"回線を開いているため診断できません  \r\n"
                                     L"「戻る」で回線を閉じてから診断してください  ";
 const wchar_t kDiagUsbPortText[] = L"ポートの診断はCOMポートにつないだ機器が対象です  \r\n"
                                    L"「ポート」でCOMポートを指定してから診断してください  ";

@@ -25,7 +25,7 @@ namespace {
 constexpr UINT WM_DIAGPROGRESS = WM_APP + 40;
 constexpr UINT WM_DIAGDONE = WM_APP + 41;
 
-constexpr int kClientWidth = 470, kClientHeight = 330;
+constexpr int kClientWidth = 540, kClientHeight = 330;
 constexpr int kMargin = 12, kInner = kClientWidth - 2 * kMargin;
 constexpr int kButtonHeight = 25, kButtonsY = kClientHeight - 12 - kButtonHeight;
 
@@ -140,7 +140,6 @@ void TPortDiagnosis::CreateControls()
                                  kMargin, 170, kInner, 110, Handle, reinterpret_cast<HMENU>(idDiagKinds),
                                  GetModuleHandleW(nullptr), nullptr);
     SendMessageW(C.lstKinds, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
-    SendMessageW(C.lstKinds, LB_SETHORIZONTALEXTENT, 900, 0);
     C.lblResult = CreateLabel(Handle, idDiagResult, L"", kMargin, 118, f, kInner, 162);
     const int selectW = 124, saveW = 100, w = 76;
     C.btnSelect = CreateButton(Handle, idDiagSelect, kDiagSelectButton, kMargin, kButtonsY, selectW, kButtonHeight, f);
@@ -259,6 +258,7 @@ void TPortDiagnosis::WMDiagDone()
     } else if (outcome.status == tp::DetectOutcome::Status::Cancelled) {
         result = kDiagCancelledText;
     } else {
+        SetWindowTextW(C.lblProgress, L"");
         State.Rows = DiagResultRows(outcome.ranked, State.Listed);
         if (State.Rows.empty())
             result = DiagNothingHeardText(State.PortName);
@@ -267,8 +267,19 @@ void TPortDiagnosis::WMDiagDone()
         SetWindowTextW(C.lblProgress, L"");
         SetWindowTextW(C.lblResult, DiagFoundText(State.PortName, State.Rows.size()).c_str());
         SetWindowPos(C.lblResult, nullptr, kMargin, 118, kInner, 48, SWP_NOZORDER | SWP_NOACTIVATE);
-        for (const DiagResultRow &row : State.Rows)
+        // The list scrolls sideways only when a row is wider than it.
+        HDC dc = GetDC(C.lstKinds);
+        HGDIOBJ old = SelectObject(dc, Font.Handle());
+        LONG widest = 0;
+        for (const DiagResultRow &row : State.Rows) {
             SendMessageW(C.lstKinds, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.text.c_str()));
+            SIZE size = {};
+            GetTextExtentPoint32W(dc, row.text.c_str(), static_cast<int>(row.text.size()), &size);
+            widest = size.cx > widest ? size.cx : widest;
+        }
+        SelectObject(dc, old);
+        ReleaseDC(C.lstKinds, dc);
+        SendMessageW(C.lstKinds, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 8), 0);
         SendMessageW(C.lstKinds, LB_SETCURSEL, 0, 0);
         ShowWindow(C.lstKinds, SW_SHOW);
         EnableWindow(C.btnSelect, State.Rows.front().selectCode != 0);

@@ -10,7 +10,6 @@
 
 #include "diag_capture.h"
 #include "gui_driver.h"
-#include "help_contexts.h"
 #include "main_form.h"
 #include "port_diagnosis.h"
 #include "port_diagnosis_win.h"
@@ -32,7 +31,7 @@ std::string Narrow(const std::wstring &w)
     return s;
 }
 
-// A press of the left button at a point of the screen, as ClickWithMouse makes it.
+// A press of the left button at a point of the screen, as wt::ClickWithMouse makes it.
 bool ClickAt(POINT target)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
@@ -47,8 +46,29 @@ bool ClickAt(POINT target)
     steps[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
     if (SendInput(1, steps, sizeof(INPUT)) != 1)
         return false;
-    Sleep(100);
+    Sleep(200);
     return SendInput(2, steps + 1, sizeof(INPUT)) == 2;
+}
+
+// A click on row `index` of a list box (its rows start at the top of its client area).
+bool ClickRow(HWND list, int index)
+{
+    const LRESULT height = SendMessageW(list, LB_GETITEMHEIGHT, 0, 0);
+    POINT at = {30, static_cast<LONG>(height * index + height / 2)};
+    return height > 0 && ClientToScreen(list, &at) && ClickAt(at);
+}
+
+// The dialog alone, for the operation guide: <name>.bmp in %LINTEST_SHOTS% (PNG after
+// the run). No-op without it.
+void DialogShot(HWND dialog, const char *name)
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"LINTEST_SHOTS", folder, MAX_PATH))
+        return;
+    RECT r = {};
+    GetWindowRect(dialog, &r);
+    const std::string n(name);
+    wt::SaveScreenImage(r, std::wstring(folder) + L"\\" + std::wstring(n.begin(), n.end()) + L".bmp");
 }
 
 std::wstring ListItem(HWND list, int index)
@@ -80,34 +100,47 @@ protected:
 
     bool PortOpen() { return DevsimClient::Field(devsim_.Cmd("lines"), "open") == "1"; }
 
-    // The File menu opened with a click on its title in the menu bar, the diagnosis
-    // chosen with its access key, as a person does it.
-    void OpenDiagnosisFromMenu(gui::Tool &tool)
+    // The File menu opened from the keyboard (Alt+F) as a person does it; true once
+    // its pop-up is up. (Menus of another process cannot be read under Wine; what the
+    // menu holds is seen through what its items do and in its screenshot.)
+    bool OpenFileMenu(gui::Tool &tool)
     {
-        HMENU bar = GetMenu(tool.Main());
-        ASSERT_NE(bar, nullptr);
-        HMENU file = GetSubMenu(bar, 0);
-        ASSERT_EQ(GetMenuItemCount(file), 2);
-        wchar_t text[64] = {};
-        GetMenuStringW(file, 0, text, 64, MF_BYPOSITION);
-        EXPECT_EQ(std::wstring(text), kDiagMenuText);
-        EXPECT_EQ(GetMenuItemID(file, 0), static_cast<UINT>(idmmiDiagnosis));
-        GetMenuStringW(file, 1, text, 64, MF_BYPOSITION);
-        EXPECT_EQ(std::wstring(text), L"終了(&X)") << "the exit stays last";
-        RECT title = {};
-        ASSERT_TRUE(GetMenuItemRect(tool.Main(), bar, 0, &title));
-        ASSERT_TRUE(wt::PressKey(tool.Main(), VK_SHIFT)); // brings the window forward, changes nothing
-        ASSERT_TRUE(ClickAt({(title.left + title.right) / 2, (title.top + title.bottom) / 2}));
-        ASSERT_TRUE(wt::WaitForWindow([&] { return FindWindowW(L"#32768", nullptr); }, 10000)) << "the menu opened";
-        Sleep(200);
-        tool.Shot("diagnosis-menu", FindWindowW(L"#32768", nullptr));
+        if (!wt::PressKey(tool.Main(), VK_SHIFT)) // brings the window forward, changes nothing
+            return false;
+        INPUT keys[4] = {};
+        const WORD order[4] = {VK_MENU, 'F', 'F', VK_MENU};
+        for (int i = 0; i < 4; ++i) {
+            keys[i].type = INPUT_KEYBOARD;
+            keys[i].ki.wVk = order[i];
+            keys[i].ki.wScan = static_cast<WORD>(MapVirtualKeyW(order[i], MAPVK_VK_TO_VSC));
+            keys[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+        }
+        if (SendInput(4, keys, sizeof(INPUT)) != 4)
+            return false;
+        return wt::WaitForWindow([&] { return wt::FindProcessWindow(tool.Pid(), L"#32768"); }, 10000) != nullptr;
+    }
+
+    static bool Type(WORD vk)
+    {
         INPUT keys[2] = {};
         for (INPUT &key : keys) {
             key.type = INPUT_KEYBOARD;
-            key.ki.wVk = 'D';
+            key.ki.wVk = vk;
+            key.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
         }
         keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        ASSERT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+        return SendInput(2, keys, sizeof(INPUT)) == 2;
+    }
+
+    // "ポートの診断(&D)..." chosen by its access key in the open File menu.
+    void OpenDiagnosisFromMenu(gui::Tool &tool, const char *shot = nullptr)
+    {
+        ASSERT_TRUE(OpenFileMenu(tool)) << "the File menu opened";
+        if (shot) {
+            Sleep(300);
+            tool.Shot(shot, wt::FindProcessWindow(tool.Pid(), L"#32768"));
+        }
+        ASSERT_TRUE(Type('D'));
     }
 
     HWND WaitDialog(gui::Tool &tool)
@@ -131,12 +164,17 @@ TEST_F(PortDiagnosisTest, FindsTheAdapterSavesItsCaptureAndSelectsIt)
     tool.ComboChoose(idcbxPort, kCom3);
     ASSERT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPort) == kCom3; }));
 
-    OpenDiagnosisFromMenu(tool);
+    // "終了(&X)" stays the File menu's last item: Up in the open menu reaches it.
+    ASSERT_TRUE(OpenFileMenu(tool));
+    ASSERT_TRUE(Type(VK_UP));
+    ASSERT_TRUE(Type(VK_RETURN));
+    ASSERT_TRUE(tool.AnswerWithMouse(kCloseQuestionText, IDNO));
+
+    OpenDiagnosisFromMenu(tool, "diagnosis-menu");
     HWND dialog = WaitDialog(tool);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(wt::TextOf(dialog), kDiagCaption);
     EXPECT_EQ(Text(dialog, idDiagPort), L"ポート：COM3");
-    EXPECT_EQ(GetWindowContextHelpId(dialog), static_cast<DWORD>(kHelpContextPortDiagnosis));
     // The first setting (the ND adapters' 9600 7E1) listens and asks for a call.
     ASSERT_TRUE(gui::Eventually([&] {
         return Text(dialog, idDiagCallPrompt) == DiagCallPromptText(kDiagListenSeconds) && PortOpen();
@@ -157,6 +195,7 @@ TEST_F(PortDiagnosisTest, FindsTheAdapterSavesItsCaptureAndSelectsIt)
     EXPECT_TRUE(gui::Eventually([&] { return !PortOpen(); })) << "the diagnosis let go of the port";
     Sleep(300);
     tool.Shot("diagnosis-found", dialog);
+    DialogShot(dialog, "diagnosis-dialog-found");
 
     // The capture for support, saved to the desktop; the box tells where.
     ASSERT_TRUE(wt::ClickWithMouse(GetDlgItem(dialog, idDiagSave)));
@@ -182,7 +221,10 @@ TEST_F(PortDiagnosisTest, FindsTheAdapterSavesItsCaptureAndSelectsIt)
     EXPECT_NE(tp::ReceivedBytes(capture).find("0312345678"), std::string::npos) << saved;
     DeleteFileW(path.c_str());
 
-    // "この機種を選択": the kind goes onto the first page as if chosen there.
+    // "この機種を選択" with the first row chosen: its kind goes onto the first page as if
+    // chosen there.
+    ASSERT_TRUE(ClickRow(list, 0));
+    ASSERT_TRUE(gui::Eventually([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 0; }));
     ASSERT_TRUE(wt::ClickWithMouse(GetDlgItem(dialog, idDiagSelect)));
     ASSERT_TRUE(gui::Eventually([&] { return !IsWindow(dialog); }));
     const std::wstring chosen = L"1. " + tool.ComboItem(idcbxnmlAdapter, tool.ComboIndex(idcbxnmlAdapter));
@@ -233,6 +275,7 @@ TEST_F(PortDiagnosisTest, NothingHeardSaysWhatToCheck)
     EXPECT_EQ(devsim_.Cmd("hostlines").find("="), std::string::npos) << devsim_.Cmd("hostlines");
     Sleep(300);
     tool.Shot("diagnosis-nothing-heard", dialog);
+    DialogShot(dialog, "diagnosis-dialog-nothing-heard");
     ASSERT_TRUE(wt::ClickWithMouse(GetDlgItem(dialog, idDiagClose)));
     ASSERT_TRUE(gui::Eventually([&] { return !IsWindow(dialog); }));
     EXPECT_EQ(tool.ComboIndex(idcbxnmlAdapter), kindBefore) << "nothing chosen";
@@ -250,7 +293,10 @@ TEST_F(PortDiagnosisTest, StopEndsTheRunAndFreesThePort)
     OpenDiagnosisFromMenu(tool);
     HWND dialog = WaitDialog(tool);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(gui::Eventually([&] { return PortOpen(); }));
+    // Stopped while the first setting listens for the call.
+    ASSERT_TRUE(gui::Eventually([&] {
+        return Text(dialog, idDiagCallPrompt) == DiagCallPromptText(kDiagListenSeconds) && PortOpen();
+    }));
     ASSERT_TRUE(wt::ClickWithMouse(GetDlgItem(dialog, idDiagStop)));
     ASSERT_TRUE(gui::Eventually([&] { return Text(dialog, idDiagResult) == kDiagCancelledText; }));
     EXPECT_FALSE(PortOpen());

@@ -225,8 +225,10 @@ TEST_F(PortDiagnosisTest, FindsTheAdapterSavesItsCaptureAndSelectsIt)
     // chosen there.
     ASSERT_TRUE(ClickRow(list, 0));
     ASSERT_TRUE(gui::Eventually([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == 0; }));
-    ASSERT_TRUE(wt::ClickWithMouse(GetDlgItem(dialog, idDiagSelect)));
-    ASSERT_TRUE(gui::Eventually([&] { return !IsWindow(dialog); }));
+    // (The click is judged by its effect: the press is not always seen taking the mouse
+    // before the dialog has gone.)
+    const bool pressSeen = wt::ClickWithMouse(GetDlgItem(dialog, idDiagSelect));
+    ASSERT_TRUE(gui::Eventually([&] { return !IsWindow(dialog); })) << "press seen: " << pressSeen;
     const std::wstring chosen = L"1. " + tool.ComboItem(idcbxnmlAdapter, tool.ComboIndex(idcbxnmlAdapter));
     EXPECT_EQ(first.rfind(chosen, 0), 0u) << Narrow(first);
     EXPECT_TRUE(tool.Checked(idrbNormal));

@@ -10,7 +10,8 @@ set(LINTEST_GUIDE_PDF ${CMAKE_BINARY_DIR}/bin/${LINTEST_GUIDE_NAME})
 
 set(LINTEST_SHOTS_DIR ${CMAKE_SOURCE_DIR}/docs/screenshots)
 set(LINTEST_GUIDE_SHOT_FILES)
-foreach(pair "SELECT_PAGE;first-page.png" "DETAIL_DIALOG;detail-page2-226.png" "CALL_TEST_PAGE;second-page-number.png")
+foreach(pair "SELECT_PAGE;first-page.png" "DETAIL_DIALOG;detail-page2-226.png" "CALL_TEST_PAGE;second-page-number.png"
+        "DIAGNOSIS_FOUND;diagnosis-dialog-found.png" "DIAGNOSIS_NOTHING;diagnosis-dialog-nothing-heard.png")
   list(GET pair 0 key)
   list(GET pair 1 file)
   if(EXISTS ${LINTEST_SHOTS_DIR}/${file})

@@ -25,6 +25,14 @@ set(LINTEST_VERSION_TEXT ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 if(NOT PROJECT_VERSION_PATCH EQUAL 0)
   set(LINTEST_VERSION_TEXT ${LINTEST_VERSION_TEXT}.${PROJECT_VERSION_PATCH})
 endif()
+# The device tables of pages 4 to 6, generated from the lists the tool shows by the
+# native tree's guide_devices_gen (target guide_devices_update) and kept beside this file.
+foreach(pair "DEVICES_ND;devices-nd.html" "DEVICES_TA;devices-ta.html" "DEVICES_IP;devices-ip.html")
+  list(GET pair 0 key)
+  list(GET pair 1 file)
+  file(READ ${LINTEST_GUIDE_DIR}/${file} ${key})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${LINTEST_GUIDE_DIR}/${file})
+endforeach()
 configure_file(${LINTEST_GUIDE_DIR}/guide.html.in ${CMAKE_CURRENT_BINARY_DIR}/guide/guide.html @ONLY)
 configure_file(${LINTEST_GUIDE_DIR}/guide.css ${CMAKE_CURRENT_BINARY_DIR}/guide/guide.css COPYONLY)
 

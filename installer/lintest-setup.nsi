@@ -10,6 +10,7 @@
 ;   VERSION     the project's version, four numbers
 ;   HAVE_GUIDE  defined when DIST holds "操作ガイド.pdf"
 ;   SIMULATOR   defined when DIST's Telport3ip.dll is the project's simulator
+;   SUPPORT_CONTACT  the maker's web site, when the build has a support contact
 ;
 ; Per machine: files under Program Files (the x86 one for the 32-bit setup on 64-bit
 ; Windows), shortcuts in the all-users Start menu, the uninstall entry under HKLM.
@@ -207,6 +208,12 @@ Section "-Tool"
   WriteRegStr HKLM "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+!ifdef SUPPORT_CONTACT
+  WriteRegStr HKLM "${UNINST_KEY}" "URLInfoAbout" "${SUPPORT_CONTACT}"
+  WriteRegStr HKLM "${UNINST_KEY}" "HelpLink" "${SUPPORT_CONTACT}"
+!else
+  WriteRegStr HKLM "${UNINST_KEY}" "Contact" "サポート窓口は設定されていません"
+!endif
 !ifdef SIMULATOR
   WriteRegStr HKLM "${UNINST_KEY}" "Comments" "光回線用ライブラリ（Telport3ip.dll）は試験用の模擬ライブラリ（シミュレータ）です"
 !endif

@@ -51,6 +51,15 @@ std::wstring Env(const wchar_t *name)
     return std::wstring(value, n < MAX_PATH * 2 ? n : 0);
 }
 
+// The support contact the setup under test was built with: TP_SUPPORT_CONTACT, "none"
+// for a build without one (the test's registration sets it).
+std::wstring BuildContact()
+{
+    const std::wstring contact = Env(L"TP_SUPPORT_CONTACT");
+    EXPECT_FALSE(contact.empty()) << "TP_SUPPORT_CONTACT is not set";
+    return contact == L"none" ? std::wstring() : contact;
+}
+
 std::wstring Folder(int csidl)
 {
     wchar_t path[MAX_PATH] = {};
@@ -330,8 +339,9 @@ protected:
         ASSERT_EQ(RunCommand(L"\"" + setup + L"\" /S"), 0u) << Narrow(setup);
     }
 
-    // Files, shortcuts and entry as a setup made from DIST leaves them.
-    void ExpectInstalledFrom(const std::wstring &dist)
+    // Files, shortcuts and entry as a setup made from DIST leaves them; contact is the
+    // support contact the setup was built with (empty: none).
+    void ExpectInstalledFrom(const std::wstring &dist, const std::wstring &contact)
     {
         EXPECT_EQ(List(installDir_), ExpectedFiles(dist));
         for (const std::wstring &name : ExpectedFiles(dist)) {
@@ -379,6 +389,19 @@ protected:
             bytes += wt::ReadBytes(installDir_ + name).size();
         EXPECT_GE(size.number, bytes / 1024) << "size in KB of the installed files";
         EXPECT_LE(size.number, bytes / 1024 + List(installDir_).size());
+        // The support contact: the site as the entry's links, or the words that say
+        // there is none.
+        const RegValue about = ReadValue(L"URLInfoAbout"), help = ReadValue(L"HelpLink"),
+                       contactLine = ReadValue(L"Contact");
+        if (contact.empty()) {
+            EXPECT_FALSE(about.present);
+            EXPECT_FALSE(help.present);
+            EXPECT_EQ(contactLine.text, L"サポート窓口は設定されていません");
+        } else {
+            EXPECT_EQ(about.text, contact);
+            EXPECT_EQ(help.text, contact);
+            EXPECT_FALSE(contactLine.present);
+        }
         const RegValue comments = ReadValue(L"Comments");
         if (IsSimulator(dist))
             EXPECT_NE(comments.text.find(L"模擬ライブラリ（シミュレータ）"), std::wstring::npos);
@@ -419,7 +442,7 @@ bool CloseTool(DWORD pid, HWND main)
 TEST_F(SetupTest, SilentInstallPutsTheToolItsShortcutsAndItsEntryInPlaceAndTheToolStarts)
 {
     Install(setup_);
-    ExpectInstalledFrom(dist_);
+    ExpectInstalledFrom(dist_, BuildContact());
     EXPECT_TRUE(List(Folder(CSIDL_PROGRAMS) + kToolName + L"\\").empty()) << "no shortcuts for this user only";
 
     // Started as the shortcut starts it, the tool finds its libraries in its folder
@@ -589,7 +612,7 @@ TEST_F(SetupTest, SecondInstallOfAHigherVersionReplacesTheFirstInPlace)
 {
     ASSERT_TRUE(Exists(oldSetup_)) << Narrow(oldSetup_);
     Install(oldSetup_);
-    ExpectInstalledFrom(oldDist_);
+    ExpectInstalledFrom(oldDist_, L""); // built without a contact
     ASSERT_NE(FileVersion(oldDist_ + L"Lintest.exe"), FileVersion(dist_ + L"Lintest.exe"));
     ASSERT_NE(wt::ReadBytes(installDir_ + L"Telport3ip"), wt::ReadBytes(dist_ + L"Telport3ip"));
     ASSERT_TRUE(CreateDirectoryW((Folder(CSIDL_COMMON_APPDATA) + L"Kovato").c_str(), nullptr));
@@ -599,7 +622,7 @@ TEST_F(SetupTest, SecondInstallOfAHigherVersionReplacesTheFirstInPlace)
     Install(setup_);
     // The lower version's own files (a guide that the newer one does not ship, or no
     // guide where it ships one) are replaced by exactly the newer set.
-    ExpectInstalledFrom(dist_);
+    ExpectInstalledFrom(dist_, BuildContact());
     EXPECT_EQ(wt::ReadBytes(settingsDir_ + L"Lintest.ini"), "[COMMON]\r\nUseType=0\r\n");
     EXPECT_FALSE(ProcessRuns(L"Un.exe")) << "the old uninstaller was waited for";
 
@@ -684,7 +707,7 @@ TEST_F(SetupTest, PagesInJapaneseNameTheSimulatorAndInstallWhenClickedThrough)
     CloseHandle(pi.hProcess);
     ASSERT_NE(wizard, nullptr) << "the setup shows its wizard";
     EXPECT_EQ(code, 0u);
-    ExpectInstalledFrom(dist_);
+    ExpectInstalledFrom(dist_, BuildContact());
 }
 
 } // namespace

@@ -491,11 +491,32 @@ TEST_F(SetupTest, SilentUninstallRemovesWhatTheSetupPutThereAndKeepsTheSettings)
     EXPECT_EQ(wt::ReadBytes(settingsDir_ + L"Lintest.ini"), lintestIni);
 }
 
+// The buttons along the bottom of a setup or uninstaller page: back, next (or the
+// page's action), cancel.
+std::vector<HWND> WizardButtons(HWND wizard)
+{
+    std::vector<HWND> buttons;
+    for (int id : {3, IDOK, IDCANCEL})
+        if (HWND b = GetDlgItem(wizard, id); b && IsWindowVisible(b))
+            buttons.push_back(b);
+    return buttons;
+}
+
+// Half-width katakana (U+FF61 to U+FF9F): what a Japanese label must not be written in.
+bool HasHalfWidthKana(const std::wstring &text)
+{
+    for (wchar_t c : text)
+        if (c >= 0xFF61 && c <= 0xFF9F)
+            return true;
+    return false;
+}
+
 // The uninstaller run as a person runs it: its confirmation page, then the question
 // on the settings answered with a mouse click on `button` (IDYES removes them, IDNO
 // keeps them), then "閉じる". The question's text, whether "いいえ" was its default
 // button, and its picture (when `shot` is given) are kept.
 struct SettingsQuestion {
+    std::vector<std::wstring> buttons; // the wizard's buttons on its confirmation and last pages
     bool asked = false;
     std::wstring text;
     bool noIsDefault = false;
@@ -513,9 +534,15 @@ SettingsQuestion UninstallAnswering(const std::wstring &installDir, int button, 
     if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return q;
     HWND wizard = wt::WaitForWindow([&] { return wt::FindProcessWindow(pi.dwProcessId, L"#32770"); }, 30000);
+    const std::wstring shots = Env(L"TP_SHOT_DIR");
+    const bool pictures = shot && !shots.empty();
     if (wizard) {
         Sleep(500); // the confirmation page drawn
-        wt::ClickWithMouse(GetDlgItem(wizard, IDOK)); // "アンインストール"
+        for (HWND b : WizardButtons(wizard))
+            q.buttons.push_back(wt::TextOf(b));
+        if (pictures)
+            SaveWindowImage(wizard, shots + L"setup-uninstall-confirm.bmp");
+        wt::ClickWithMouse(GetDlgItem(wizard, IDOK)); // "削除"
         HWND box = wt::WaitForWindow(
             [&]() -> HWND {
                 for (HWND w : wt::ProcessWindows(pi.dwProcessId, L"#32770"))
@@ -536,8 +563,7 @@ SettingsQuestion UninstallAnswering(const std::wstring &installDir, int button, 
             const bool noFocused = GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui) &&
                                    gui.hwndFocus == GetDlgItem(box, IDNO);
             q.noIsDefault = isDefault(IDNO) && !isDefault(IDYES) && noFocused;
-            const std::wstring shots = Env(L"TP_SHOT_DIR");
-            if (shot && !shots.empty()) {
+            if (pictures) {
                 Sleep(500);
                 SaveWindowImage(box, shots + shot);
             }
@@ -547,6 +573,10 @@ SettingsQuestion UninstallAnswering(const std::wstring &installDir, int button, 
         // The files removed, "閉じる" ends the uninstaller.
         WaitUntil([&] { return !EntryExists() && IsWindowEnabled(GetDlgItem(wizard, IDOK)); }, 60000);
         Sleep(300);
+        for (HWND b : WizardButtons(wizard))
+            q.buttons.push_back(wt::TextOf(b));
+        if (pictures)
+            SaveWindowImage(wizard, shots + L"setup-uninstall-done.bmp");
         wt::ClickWithMouse(GetDlgItem(wizard, IDOK));
     }
     if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
@@ -587,6 +617,10 @@ TEST_F(SetupTest, UninstallerAsksWhetherToRemoveTheSettingsAndKeepsThemByDefault
         EXPECT_NE(q.text.find(settingsDir_.substr(0, settingsDir_.size() - 1)), std::wstring::npos)
             << "the folder is named: " << Narrow(q.text);
         EXPECT_TRUE(q.noIsDefault) << "keeping the settings is the default";
+        for (const std::wstring &b : q.buttons)
+            EXPECT_FALSE(HasHalfWidthKana(b)) << "button \"" << Narrow(b) << "\"";
+        EXPECT_NE(std::find(q.buttons.begin(), q.buttons.end(), L"削除(&U)"), q.buttons.end())
+            << "the confirmation page's button";
 
         EXPECT_FALSE(EntryExists());
         EXPECT_FALSE(Exists(menuDir_));
@@ -675,6 +709,8 @@ TEST_F(SetupTest, PagesInJapaneseNameTheSimulatorAndInstallWhenClickedThrough)
                                    return DescendantTexts(wizard).find(text) != std::wstring::npos ? wizard : nullptr;
                                },
                                30000) != nullptr;
+        for (HWND b : WizardButtons(wizard))
+            EXPECT_FALSE(HasHalfWidthKana(wt::TextOf(b))) << "button \"" << Narrow(wt::TextOf(b)) << "\"";
         if (shown && !shots.empty()) {
             Sleep(500); // let the page finish drawing
             SaveWindowImage(wizard, shots + shot);

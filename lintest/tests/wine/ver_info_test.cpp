@@ -47,6 +47,8 @@ struct DialogReader {
     // When set: clicks the address and the icon, then waits until that many lines are
     // in the file before closing.
     std::wstring clickLog;
+    // When set, and LINTEST_SHOT_DIR names a folder: the dialog's picture, <shot>.bmp.
+    std::wstring shot;
     static DWORD WINAPI Run(LPVOID param)
     {
         auto *self = static_cast<DialogReader *>(param);
@@ -69,6 +71,13 @@ struct DialogReader {
         s.os = text(vi::idlblOSVersion);
         s.memory = text(vi::idlblMemoryAvailable);
         s.percent = text(vi::idlblMemoryAvailablePer);
+        wchar_t shots[MAX_PATH] = {};
+        if (!self->shot.empty() && GetEnvironmentVariableW(L"LINTEST_SHOT_DIR", shots, MAX_PATH)) {
+            Sleep(400); // drawn
+            RECT r;
+            GetWindowRect(dialog, &r);
+            wt::SaveScreenImage(r, std::wstring(shots) + L"\\" + self->shot + L".bmp");
+        }
         // Take 256 MB of physical memory: the next tick shows less available.
         const SIZE_T size = 256u << 20;
         auto *block = static_cast<char *>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -127,14 +136,14 @@ protected:
 
     // Runs the dialog with the IP-line simulator reporting `ipVersion`.
     Seen Show(uint32_t ipVersion, WPARAM closeKey, bool pressF1, const std::wstring &clickLog = L"",
-              const std::wstring &contact = kSupportContact)
+              const std::wstring &contact = kSupportContact, const std::wstring &shot = L"")
     {
         tool_.Write(L"Telport3ip", "[Simulator]\r\nVersion=" + std::to_string(ipVersion) + "\r\n");
         TToolContext ctx(*app_);
         ctx.ToolFolder = tool_.Path();
         ctx.Settings.UseBelleBox = false;
         ctx.Settings.UseOGW = false;
-        DialogReader reader{GetCurrentThreadId(), closeKey, pressF1, {}, clickLog};
+        DialogReader reader{GetCurrentThreadId(), closeKey, pressF1, {}, clickLog, shot};
         HANDLE thread = CreateThread(nullptr, 0, DialogReader::Run, &reader, 0, nullptr);
         const DWORD start = GetTickCount();
         ShowVersionInfo(ctx, owner_, contact);
@@ -161,7 +170,7 @@ TEST_F(VersionInfoTest, LabelsMemoryTimerHelpAndClose)
 {
     const int analogCount = RawCount(0);
     ASSERT_GT(analogCount, 40);
-    Seen s = Show(0x01000004, VK_ESCAPE, true);
+    Seen s = Show(0x01000004, VK_ESCAPE, true, L"", kSupportContact, L"version-dialog");
     ASSERT_TRUE(s.found);
     EXPECT_EQ(s.title, L"トリカモ 接続テストツール  Version 2.0");
     EXPECT_EQ(s.copyright, L"Copyright (C) Kovato");

@@ -23,9 +23,10 @@ add_library(lintest_win STATIC
 )
 target_include_directories(lintest_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(lintest_win PUBLIC UNICODE _UNICODE)
-# The maker's address and copyright as build settings (lintest/CMakeLists.txt).
+# The support contact (CMakeLists.txt) and the copyright (lintest/CMakeLists.txt) as
+# build settings.
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/ver_info.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  "LINTEST_MAKER_URL=L\"${LINTEST_MAKER_URL}\"" "LINTEST_COPYRIGHT=L\"${LINTEST_COPYRIGHT}\"")
+  "TP_SUPPORT_CONTACT=L\"${TP_SUPPORT_CONTACT}\"" "LINTEST_COPYRIGHT=L\"${LINTEST_COPYRIGHT}\"")
 target_compile_options(lintest_win PRIVATE -finput-charset=UTF-8)
 # The port diagnosis runs the detection shared with telport-monitor (tp_diag_win).
 target_link_libraries(lintest_win PUBLIC lintest_core tp_diag_win tp_interface comctl32 shell32 advapi32 user32 gdi32 version)

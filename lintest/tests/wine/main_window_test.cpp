@@ -17,6 +17,26 @@ namespace {
 
 const char kIpScript0x1000100[] = "[Simulator]\r\nVersion=0x01000100\r\nOpenResult=0\r\n";
 const std::wstring kNtt30 = L"NTT ナンバーディスプレイアダプタ30";
+
+// Whether a hint (tooltip) of the tool's process is on the screen.
+bool HintShowing(DWORD pid)
+{
+    struct Find {
+        DWORD pid;
+        bool shown = false;
+    } f{pid};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto *find = reinterpret_cast<Find *>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == find->pid && IsWindowVisible(w) && wt::ClassOf(w) == L"tooltips_class32")
+                find->shown = true;
+            return !find->shown;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    return f.shown;
+}
 constexpr int kCom3 = 2, kCom1 = 0, kUsb = 9;
 
 std::string Narrow(const std::wstring &w)
@@ -165,6 +185,10 @@ TEST_F(MainWindowTest, FirstPageLayoutMenuAndLists)
         const LPARAM code = tool.ComboValue(idcbxPBXAdapter, i);
         EXPECT_TRUE(code != 241 && (code < 256 || code > 259)) << code << ": without UseBelleBox/UseOGW";
     }
+    // The pointer off the window and no hint showing: the picture (the guide's) shows
+    // the page alone.
+    SetCursorPos(0, 0);
+    gui::Eventually([&] { return !HintShowing(tool.Pid()); }, 5000);
     tool.Shot("first-page");
 
     // The optical page: 270 needs no detail settings with this library version.

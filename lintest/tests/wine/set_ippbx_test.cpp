@@ -241,11 +241,16 @@ TEST_F(SetIPPBXTest, EachCodeShowsItsPageAndCancelWritesNothing)
         DetailPage page;
         const wchar_t *shot;
         int closeBy; // 0 キャンセル, 1 Escape, 2 the close box
+        const wchar_t *name; // the device's name in the optical list; a made-up one for codes no list has
     };
+    // 226 as the tool lists it: its picture is the guide's.
     const Case cases[] = {
-        {211, DetailPage::Param1, L"detail-page1-211", 0}, {226, DetailPage::Param2, L"detail-page2-226", 1},
-        {241, DetailPage::Param3, L"detail-page3-241", 2}, {255, DetailPage::Param4, L"detail-page4-255", 0},
-        {299, DetailPage::Param5, L"detail-page5-299", 1}, {230, DetailPage::Param9, L"detail-page9-230", 2},
+        {211, DetailPage::Param1, L"detail-page1-211", 0, L"模擬 機器 211"},
+        {226, DetailPage::Param2, L"detail-page2-226", 1, L"アイコム VE-AG1"},
+        {241, DetailPage::Param3, L"detail-page3-241", 2, L"模擬 機器 241"},
+        {255, DetailPage::Param4, L"detail-page4-255", 0, L"模擬 機器 255"},
+        {299, DetailPage::Param5, L"detail-page5-299", 1, L"模擬 機器 299"},
+        {230, DetailPage::Param9, L"detail-page9-230", 2, L"模擬 機器 230"},
     };
     RECT ownerRect;
     GetWindowRect(owner_, &ownerRect);
@@ -301,10 +306,10 @@ TEST_F(SetIPPBXTest, EachCodeShowsItsPageAndCancelWritesNothing)
                 else
                     PostMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
             },
-            L"模擬 機器 " + std::to_wstring(c.code));
+            c.name);
         EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(seen.caption, L"詳細設定");
-        EXPECT_EQ(seen.kind, L"模擬 機器 " + std::to_wstring(c.code));
+        EXPECT_EQ(seen.kind, c.name);
         EXPECT_EQ(seen.focusAtOpen, idedtHost);
         EXPECT_TRUE(seen.kindReadOnly);
         EXPECT_FALSE(seen.kindTabStop);

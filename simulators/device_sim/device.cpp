@@ -172,12 +172,16 @@ void Device::receive_loop() {
 
 void Device::write_all(const Bytes& bytes) {
     std::size_t done = 0;
-    // Bounded: give up after about 60 s without progress (nobody reading). A host that
-    // reads slowly is not "nobody": a full pty lets its writer on again only once the
-    // reading end has taken most of what it holds, and a line that takes one record
-    // (18 bytes) every 100 ms can leave the writer waiting for tens of seconds.
+    // Bounded: give up after about 10 s without progress while nobody holds the host
+    // end. A host that holds it but reads slowly is waited for (up to 15 minutes): a
+    // full pty lets its writer on again only once the reading end has taken most of
+    // what it holds, and a line that takes one record (18 bytes) every 100 ms leaves
+    // the writer waiting for minutes behind a long backlog.
     int idle_polls = 0;
-    while (done < bytes.size() && !stop_ && idle_polls < 600) {
+    const auto waitMore = [&] {
+        return idle_polls < 100 || (idle_polls < 9000 && state_ && cable_end_held(state_, CABLE_END_HOST));
+    };
+    while (done < bytes.size() && !stop_ && waitMore()) {
         ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             log_chunk("tx", bytes.data() + done, static_cast<std::size_t>(n));

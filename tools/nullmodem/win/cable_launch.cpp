@@ -97,15 +97,26 @@ int wmain(int argc, wchar_t **argv)
     for (int i = 3; i < argc; ++i)
         commandLine += L" " + Quoted(argv[i]);
 
+    // The program writes where the launcher writes (a console host's output).
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    for (HANDLE h : {si.hStdInput, si.hStdOutput, si.hStdError})
+        if (h && h != INVALID_HANDLE_VALUE)
+            SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
         std::fwprintf(stderr, L"cable_launch: cannot start %ls (error %lu)\n", argv[2], GetLastError());
         return 127;
     }
     CloseHandle(pi.hThread);
-    const wchar_t *programName = wcsrchr(argv[2], L'\\') ? wcsrchr(argv[2], L'\\') + 1 : argv[2];
+    const wchar_t *programName = argv[2];
+    for (const wchar_t *c = argv[2]; *c; ++c)
+        if (*c == L'\\' || *c == L'/')
+            programName = c + 1;
 
     // Watch the program's modules until it ends: Telport3.dll in it without the
     // module (first load, or loaded again) gets the module.

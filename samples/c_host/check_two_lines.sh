@@ -35,7 +35,8 @@ trap finish EXIT
 
 # Both simulators up, both ports opened by the program, the cable's errors in it.
 for _ in $(seq 1 1500); do
-  grep -q 'cable_launch: line errors on' "$out" && break
+  grep -q 'cable_launch: line errors o' "$out" && break # on, or off: the module did not load
+  grep -q 'line errors will not reach' "$out" && break  # no launcher in dist/tools/win64
   kill -0 "$runner" 2>/dev/null || break
   sleep 0.2
 done

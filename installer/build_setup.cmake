@@ -1,7 +1,7 @@
 # Builds a setup program from the tool's files in a dist folder.
 #
 #   cmake -DMAKENSIS=... -DARCH=win32|win64 -DDIST_DIR=... -DOUT_FILE=... -DVERSION=a.b.c.d
-#         -DWORK_DIR=... [-DREMOVE_STALE=ON] -P build_setup.cmake
+#         -DWORK_DIR=... [-DREMOVE_STALE=ON] [-DSUPPORT_CONTACT=https://...] -P build_setup.cmake
 #
 # The setup carries the tool's own files only, taken from DIST_DIR as the build left
 # them: Lintest.exe, Telport3.dll, Telport3ip.dll, "Telport3ip", and "操作ガイド.pdf"
@@ -56,6 +56,11 @@ set(note_new "${WORK_DIR}/note.new")
 file(WRITE "${note_new}" "${bom}${note}")
 file(COPY_FILE "${note_new}" "${note_file}" ONLY_IF_DIFFERENT)
 file(REMOVE "${note_new}")
+
+# The support contact (the build's TP_SUPPORT_CONTACT) goes into the uninstall entry.
+if(DEFINED SUPPORT_CONTACT AND NOT SUPPORT_CONTACT STREQUAL "")
+  list(APPEND defines "-DSUPPORT_CONTACT=${SUPPORT_CONTACT}")
+endif()
 
 # Everything that goes into the setup, hashed: an unchanged set needs no new setup.
 set(inputs ${script} ${icon} ${note_file})

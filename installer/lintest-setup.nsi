@@ -10,6 +10,7 @@
 ;   VERSION     the project's version, four numbers
 ;   HAVE_GUIDE  defined when DIST holds "操作ガイド.pdf"
 ;   SIMULATOR   defined when DIST's Telport3ip.dll is the project's simulator
+;   SUPPORT_CONTACT  the maker's web site, when the build has a support contact
 ;
 ; Per machine: files under Program Files (the x86 one for the 32-bit setup on 64-bit
 ; Windows), shortcuts in the all-users Start menu, the uninstall entry under HKLM.
@@ -81,10 +82,14 @@ ShowUninstDetails show
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "このプログラムは「${TOOL_NAME}」バージョン ${VERSION} をこのコンピューターにインストールします。$\r$\n$\r$\n${CONTENTS_TEXT}をインストールし、スタート メニューに『${TOOL_NAME}』を作ります。$\r$\n$\r$\n${SIM_TEXT}$_CLICK"
+; The welcome title broken where the words part: on one line it is too long for the
+; page, and the page would break it inside "ようこそ".
+!define MUI_WELCOMEPAGE_TITLE "${TOOL_NAME}$\r$\nセットアップへようこそ"
+; Lines broken between words where the page would break them inside one.
+!define MUI_WELCOMEPAGE_TEXT "このプログラムは「${TOOL_NAME}」バージョン ${VERSION} を$\r$\nこのコンピューターにインストールします。$\r$\n$\r$\n${CONTENTS_TEXT}を$\r$\nインストールし、スタート メニューに『${TOOL_NAME}』を$\r$\n作ります。$\r$\n$\r$\n${SIM_TEXT}$_CLICK"
 ; About seven lines of text fit above the check box.
 !define MUI_FINISHPAGE_TEXT_LARGE
-!define MUI_FINISHPAGE_TEXT "「${TOOL_NAME}」をインストールしました。スタート メニューの『${TOOL_NAME}』から起動できます。$\r$\n$\r$\n${SIM_SHORT}"
+!define MUI_FINISHPAGE_TEXT "「${TOOL_NAME}」をインストールしました。$\r$\nスタート メニューの『${TOOL_NAME}』から起動できます。$\r$\n$\r$\n${SIM_SHORT}"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\${NOTE_NAME}.txt"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "「${NOTE_NAME}」を表示する"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
@@ -93,9 +98,14 @@ ShowUninstDetails show
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
+; The confirmation names the button as it reads (UninstallButtonText below).
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "「${TOOL_NAME}」を次のフォルダーから削除します。$\r$\n［削除］をクリックすると始まります。"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Japanese"
+; The Japanese language file names the uninstaller's button in half-width katakana;
+; the full-width word does not fit the button, so it says what it does in short.
+UninstallButtonText "削除(&U)"
 
 VIProductVersion "${VERSION}"
 VIFileVersion "${VERSION}"
@@ -207,6 +217,12 @@ Section "-Tool"
   WriteRegStr HKLM "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+!ifdef SUPPORT_CONTACT
+  WriteRegStr HKLM "${UNINST_KEY}" "URLInfoAbout" "${SUPPORT_CONTACT}"
+  WriteRegStr HKLM "${UNINST_KEY}" "HelpLink" "${SUPPORT_CONTACT}"
+!else
+  WriteRegStr HKLM "${UNINST_KEY}" "Contact" "サポート窓口は設定されていません"
+!endif
 !ifdef SIMULATOR
   WriteRegStr HKLM "${UNINST_KEY}" "Comments" "光回線用ライブラリ（Telport3ip.dll）は試験用の模擬ライブラリ（シミュレータ）です"
 !endif

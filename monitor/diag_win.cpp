@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,7 +12,8 @@
 #include "diag_capture.h"
 #include "diag_detect.h"
 #include "kinds.h"
-#include "../telport3/win/line_settings.h"
+#include "detect_run.h"
+#include "diag_port.h"
 #include "serial_rules.h"
 #include "tp_version.h"
 
@@ -38,6 +40,14 @@ DWORD WINAPI WatchInput(void *)
 
 bool Stopped() { return WaitForSingleObject(g_stop, 0) == WAIT_OBJECT_0; }
 
+// Turns Ctrl+C (the stop event) into the detection's cancel flag while it runs.
+DWORD WINAPI WatchStop(void *flag)
+{
+    WaitForSingleObject(g_stop, INFINITE);
+    static_cast<std::atomic<bool> *>(flag)->store(true);
+    return 0;
+}
+
 void StartStopWatch(bool watchInput)
 {
     g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -48,90 +58,6 @@ void StartStopWatch(bool watchInput)
             CloseHandle(watcher);
     }
 }
-
-std::string PortLabel(int32_t port) { return "COM" + std::to_string(port); }
-
-// The port opened as the library opens it: exclusive, the family's DCB values, the
-// listening mask, DTR raised where the family needs it. Reads return after 100 ms
-// or as soon as bytes are there.
-class DiagPort {
-public:
-    ~DiagPort() { Close(); }
-    bool Open(int32_t number, const tp::SerialRules &rules, std::string &why)
-    {
-        char name[tp::kPortNameSize];
-        tp::FormPortName(number, name);
-        const std::string label = PortLabel(number);
-        handle_ = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            inUse_ = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-            if (inUse_)
-                why = label + " is in use by another program (a program with the line open, the wizard, a "
-                              "modem or fax program): close the line there, or close that program, and try again";
-            else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-                why = label + " does not exist on this PC (see the ports in Device Manager)";
-            else
-                why = label + Format(" could not be opened (error %lu)", error);
-            return false;
-        }
-        SetupComm(handle_, 1024, 1024);
-        PurgeComm(handle_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
-        COMMTIMEOUTS timeouts = {};
-        timeouts.ReadIntervalTimeout = MAXDWORD;
-        timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-        timeouts.ReadTotalTimeoutConstant = 100;
-        timeouts.WriteTotalTimeoutConstant = 2000;
-        DCB dcb;
-        std::memset(&dcb, 0, sizeof dcb);
-        dcb.DCBlength = sizeof dcb;
-        bool ok = SetCommTimeouts(handle_, &timeouts) && GetCommState(handle_, &dcb);
-        if (ok) {
-            ApplyLineSettings(dcb, rules.port);
-            ok = SetCommState(handle_, &dcb) && SetCommMask(handle_, tp::kListenMask);
-        }
-        if (ok && rules.raiseDtrAtOpen)
-            ok = EscapeCommFunction(handle_, SETDTR) != 0;
-        if (!ok) {
-            why = label + Format(" refused the port settings %s (error %lu)", tp::DescribePortSettings(rules.port).c_str(),
-                                 GetLastError());
-            Close();
-            return false;
-        }
-        return true;
-    }
-    void Close()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            EscapeCommFunction(handle_, CLRDTR);
-            CloseHandle(handle_);
-        }
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-    // Bytes that arrived, waiting up to 100 ms for the first.
-    std::string Read()
-    {
-        char buffer[512];
-        DWORD n = 0;
-        if (!ReadFile(handle_, buffer, sizeof buffer, &n, nullptr)) {
-            DWORD errors;
-            ClearCommError(handle_, &errors, nullptr);
-            Sleep(50);
-            return "";
-        }
-        return std::string(buffer, n);
-    }
-    bool Write(const std::string &bytes)
-    {
-        DWORD n = 0;
-        return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) && n == bytes.size();
-    }
-    bool InUse() const { return inUse_; }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-    bool inUse_ = false;
-};
 
 std::string Now()
 {
@@ -199,8 +125,8 @@ int RunCapture(const MonitorOptions &options)
                    options.type));
         return 1;
     }
-    const std::string label = PortLabel(options.diagPort);
-    DiagPort port;
+    const std::string label = tp::PortLabel(options.diagPort);
+    tp::DiagPort port;
     std::string why;
     if (!port.Open(options.diagPort, rules, why)) {
         Err("telport-monitor: " + why + "\n");
@@ -301,71 +227,52 @@ int RunCapture(const MonitorOptions &options)
 
 int RunDetect(const MonitorOptions &options)
 {
-    const std::string label = PortLabel(options.diagPort);
+    const std::string label = tp::PortLabel(options.diagPort);
     const int32_t window = options.seconds < 0 ? 20 : options.seconds;
     StartStopWatch(false);
-    const std::vector<tp::PortTrial> trials = tp::PortTrials();
-    std::vector<tp::TrialResult> results;
     Out(Format("detecting the device on %s: %u port settings, %d s of listening each\n", label.c_str(),
-               unsigned(trials.size()), window));
-    for (size_t t = 0; t < trials.size() && !Stopped(); ++t) {
-        const tp::PortTrial &trial = trials[t];
-        std::string families;
-        for (tp::Family f : trial.families)
-            families += std::string(families.empty() ? "" : ", ") + tp::FamilyName(f);
-        Out(Format("[%u/%u] %s (%s)\n", unsigned(t + 1), unsigned(trials.size()),
-                   tp::DescribePortSettings(trial.port).c_str(), families.c_str()));
-        // The port opened with this setting: the rules of the trial's first kind.
-        tp::SerialRules rules;
-        for (const tp::RecordReader &r : tp::RecordReaders())
-            if (tp::SamePortSettings(r.port, trial.port)) {
-                tp::SerialRulesFor(r.typeCodes.front(), 0, rules);
-                break;
-            }
-        DiagPort port;
-        std::string why;
-        if (!port.Open(options.diagPort, rules, why)) {
-            Err("telport-monitor: " + why + "\n");
-            return 1;
+               unsigned(tp::PortTrials().size()), window));
+    // Ctrl+C ends the run as the wizard's cancel button does.
+    std::atomic<bool> cancel{false};
+    tp::DetectRequest request;
+    request.port = options.diagPort;
+    request.seconds = window;
+    request.cancel = &cancel;
+    request.progress = [&](const tp::DetectStep &step) {
+        if (Stopped())
+            cancel = true;
+        switch (step.kind) {
+        case tp::DetectStep::Kind::Trial: {
+            std::string families;
+            for (tp::Family f : step.trial->families)
+                families += std::string(families.empty() ? "" : ", ") + tp::FamilyName(f);
+            Out(Format("[%u/%u] %s (%s)\n", unsigned(step.trialIndex + 1), unsigned(step.trialCount),
+                       tp::DescribePortSettings(step.trial->port).c_str(), families.c_str()));
+            break;
         }
-        tp::TrialResult result{trial.port, "", {}};
-        for (const std::string &probe : trial.probes) {
-            if (!tp::IsQueryCommand(probe))
-                continue; // never: a probe only asks
-            port.Write(probe + "\r\n");
-            std::string answer;
-            const DWORD sent = GetTickCount();
-            while (GetTickCount() - sent < 1000 && tp::ReplyIn(answer).empty())
-                answer += port.Read();
-            const std::string reply = tp::ReplyIn(answer);
-            result.received += tp::WithoutReplies(answer);
-            Out("  " + probe + " -> " + (reply.empty() ? std::string("no answer") : reply) + "\n");
-            result.replies.push_back(tp::ProbeReply{probe, reply});
+        case tp::DetectStep::Kind::Probe:
+            Out("  " + step.probe + " -> " + (step.reply.empty() ? std::string("no answer") : step.reply) + "\n");
+            break;
+        case tp::DetectStep::Kind::Listening:
+            Out(Format("  please call the line now: listening for %d s\n", step.seconds));
+            break;
+        case tp::DetectStep::Kind::Heard:
+            Out("  heard " + Shown(step.bytes) + "\n");
+            break;
         }
-        Out(Format("  please call the line now: listening for %d s\n", window));
-        const DWORD start = GetTickCount();
-        while (!Stopped() && GetTickCount() - start < static_cast<DWORD>(window) * 1000u) {
-            const std::string bytes = port.Read();
-            if (bytes.empty())
-                continue;
-            result.received += bytes;
-            Out("  heard " + Shown(bytes) + "\n");
-            // A number read with this setting's own rules ends the window early.
-            bool found = false;
-            for (const tp::Candidate &c : tp::RankCandidates({result}))
-                found = found || (c.portMatches && c.numbers > 0);
-            if (found) {
-                Sleep(300);
-                const std::string rest = port.Read();
-                result.received += rest;
-                break;
-            }
-        }
-        port.Close();
-        results.push_back(result);
+    };
+    HANDLE watcher = CreateThread(nullptr, 0, WatchStop, &cancel, 0, nullptr);
+    const tp::DetectOutcome outcome = tp::RunDetection(request);
+    if (watcher) {
+        SetEvent(g_stop);
+        WaitForSingleObject(watcher, INFINITE);
+        CloseHandle(watcher);
     }
-
-    const std::vector<tp::Candidate> ranked = tp::RankCandidates(results);
+    if (outcome.status == tp::DetectOutcome::Status::PortFailed) {
+        Err("telport-monitor: " + outcome.why + "\n");
+        return 1;
+    }
+    const std::vector<tp::Candidate> &ranked = outcome.ranked;
     if (ranked.empty()) {
         Out("nothing heard on " + label + " with any setting. Check, in this order:\n");
         for (const std::string &cause : tp::NothingHeardCauses())

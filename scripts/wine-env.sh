@@ -51,7 +51,11 @@ tp_xvfb_start() {
 # so screenshots show the real glyphs. In a prefix of a non-Japanese locale, also the
 # font link Windows has built in: the system font falls back to a Japanese font, as on
 # an English Windows. Done once per prefix (marker file).
+# Caption buttons (close box, scroll arrows, check marks) are glyphs of the Marlett font;
+# a prefix without it draws the letters instead ("r" for the close box). Wine's own
+# copy (Debian's fonts-wine) goes into the prefix's Fonts folder, where Wine loads it.
 tp_wine_fonts() {
+  tp_wine_marlett
   local marker="$WINEPREFIX/.tp-fonts"
   [ -f "$marker" ] && return 0
   local reg="$WINEPREFIX/tp-fonts.reg"
@@ -72,6 +76,17 @@ tp_wine_fonts() {
     touch "$marker"
   fi
   rm -f "$reg"
+}
+
+tp_wine_marlett() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts" ttf
+  [ -f "$fonts/marlett.ttf" ] && return 0
+  for ttf in /usr/share/wine/fonts/marlett.ttf /usr/lib/x86_64-linux-gnu/wine/fonts/marlett.ttf; do
+    [ -f "$ttf" ] || continue
+    mkdir -p "$fonts" && cp "$ttf" "$fonts/marlett.ttf"
+    return 0
+  done
+  echo "wine: no marlett.ttf (package fonts-wine): captions show letters for their buttons" >&2
 }
 
 tp_wine_server() {

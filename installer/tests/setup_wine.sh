@@ -32,6 +32,11 @@ cmake -DMAKENSIS="$makensis" -DARCH=win64 -DDIST_DIR="$old" -DOUT_FILE="$old_set
 start=$(date +%s)
 "$WINE64" wineboot -i >/dev/null 2>&1
 "$WINESERVER" -w
+# The fonts of the other Wine tests: the Japanese faces, and Marlett for the captions'
+# buttons, so the pictures show the pages as Windows draws them.
+# shellcheck source=scripts/wine-env.sh
+source "$(dirname "$0")/../../scripts/wine-env.sh"
+tp_wine_fonts
 echo "fresh prefix in $(( $(date +%s) - start )) s: $WINEPREFIX"
 
 win() { printf 'Z:%s' "${1//\//\\}"; }

@@ -51,6 +51,15 @@ std::wstring Env(const wchar_t *name)
     return std::wstring(value, n < MAX_PATH * 2 ? n : 0);
 }
 
+// The support contact the setup under test was built with: TP_SUPPORT_CONTACT, "none"
+// for a build without one (the test's registration sets it).
+std::wstring BuildContact()
+{
+    const std::wstring contact = Env(L"TP_SUPPORT_CONTACT");
+    EXPECT_FALSE(contact.empty()) << "TP_SUPPORT_CONTACT is not set";
+    return contact == L"none" ? std::wstring() : contact;
+}
+
 std::wstring Folder(int csidl)
 {
     wchar_t path[MAX_PATH] = {};
@@ -330,8 +339,9 @@ protected:
         ASSERT_EQ(RunCommand(L"\"" + setup + L"\" /S"), 0u) << Narrow(setup);
     }
 
-    // Files, shortcuts and entry as a setup made from DIST leaves them.
-    void ExpectInstalledFrom(const std::wstring &dist)
+    // Files, shortcuts and entry as a setup made from DIST leaves them; contact is the
+    // support contact the setup was built with (empty: none).
+    void ExpectInstalledFrom(const std::wstring &dist, const std::wstring &contact)
     {
         EXPECT_EQ(List(installDir_), ExpectedFiles(dist));
         for (const std::wstring &name : ExpectedFiles(dist)) {
@@ -379,6 +389,19 @@ protected:
             bytes += wt::ReadBytes(installDir_ + name).size();
         EXPECT_GE(size.number, bytes / 1024) << "size in KB of the installed files";
         EXPECT_LE(size.number, bytes / 1024 + List(installDir_).size());
+        // The support contact: the site as the entry's links, or the words that say
+        // there is none.
+        const RegValue about = ReadValue(L"URLInfoAbout"), help = ReadValue(L"HelpLink"),
+                       contactLine = ReadValue(L"Contact");
+        if (contact.empty()) {
+            EXPECT_FALSE(about.present);
+            EXPECT_FALSE(help.present);
+            EXPECT_EQ(contactLine.text, L"サポート窓口は設定されていません");
+        } else {
+            EXPECT_EQ(about.text, contact);
+            EXPECT_EQ(help.text, contact);
+            EXPECT_FALSE(contactLine.present);
+        }
         const RegValue comments = ReadValue(L"Comments");
         if (IsSimulator(dist))
             EXPECT_NE(comments.text.find(L"模擬ライブラリ（シミュレータ）"), std::wstring::npos);
@@ -419,7 +442,7 @@ bool CloseTool(DWORD pid, HWND main)
 TEST_F(SetupTest, SilentInstallPutsTheToolItsShortcutsAndItsEntryInPlaceAndTheToolStarts)
 {
     Install(setup_);
-    ExpectInstalledFrom(dist_);
+    ExpectInstalledFrom(dist_, BuildContact());
     EXPECT_TRUE(List(Folder(CSIDL_PROGRAMS) + kToolName + L"\\").empty()) << "no shortcuts for this user only";
 
     // Started as the shortcut starts it, the tool finds its libraries in its folder
@@ -468,11 +491,32 @@ TEST_F(SetupTest, SilentUninstallRemovesWhatTheSetupPutThereAndKeepsTheSettings)
     EXPECT_EQ(wt::ReadBytes(settingsDir_ + L"Lintest.ini"), lintestIni);
 }
 
+// The buttons along the bottom of a setup or uninstaller page: back, next (or the
+// page's action), cancel.
+std::vector<HWND> WizardButtons(HWND wizard)
+{
+    std::vector<HWND> buttons;
+    for (int id : {3, IDOK, IDCANCEL})
+        if (HWND b = GetDlgItem(wizard, id); b && IsWindowVisible(b))
+            buttons.push_back(b);
+    return buttons;
+}
+
+// Half-width katakana (U+FF61 to U+FF9F): what a Japanese label must not be written in.
+bool HasHalfWidthKana(const std::wstring &text)
+{
+    for (wchar_t c : text)
+        if (c >= 0xFF61 && c <= 0xFF9F)
+            return true;
+    return false;
+}
+
 // The uninstaller run as a person runs it: its confirmation page, then the question
 // on the settings answered with a mouse click on `button` (IDYES removes them, IDNO
 // keeps them), then "閉じる". The question's text, whether "いいえ" was its default
 // button, and its picture (when `shot` is given) are kept.
 struct SettingsQuestion {
+    std::vector<std::wstring> buttons; // the wizard's buttons on its confirmation and last pages
     bool asked = false;
     std::wstring text;
     bool noIsDefault = false;
@@ -490,9 +534,15 @@ SettingsQuestion UninstallAnswering(const std::wstring &installDir, int button, 
     if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return q;
     HWND wizard = wt::WaitForWindow([&] { return wt::FindProcessWindow(pi.dwProcessId, L"#32770"); }, 30000);
+    const std::wstring shots = Env(L"TP_SHOT_DIR");
+    const bool pictures = shot && !shots.empty();
     if (wizard) {
         Sleep(500); // the confirmation page drawn
-        wt::ClickWithMouse(GetDlgItem(wizard, IDOK)); // "アンインストール"
+        for (HWND b : WizardButtons(wizard))
+            q.buttons.push_back(wt::TextOf(b));
+        if (pictures)
+            SaveWindowImage(wizard, shots + L"setup-uninstall-confirm.bmp");
+        wt::ClickWithMouse(GetDlgItem(wizard, IDOK)); // "削除"
         HWND box = wt::WaitForWindow(
             [&]() -> HWND {
                 for (HWND w : wt::ProcessWindows(pi.dwProcessId, L"#32770"))
@@ -513,8 +563,7 @@ SettingsQuestion UninstallAnswering(const std::wstring &installDir, int button, 
             const bool noFocused = GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui) &&
                                    gui.hwndFocus == GetDlgItem(box, IDNO);
             q.noIsDefault = isDefault(IDNO) && !isDefault(IDYES) && noFocused;
-            const std::wstring shots = Env(L"TP_SHOT_DIR");
-            if (shot && !shots.empty()) {
+            if (pictures) {
                 Sleep(500);
                 SaveWindowImage(box, shots + shot);
             }
@@ -524,6 +573,10 @@ SettingsQuestion UninstallAnswering(const std::wstring &installDir, int button, 
         // The files removed, "閉じる" ends the uninstaller.
         WaitUntil([&] { return !EntryExists() && IsWindowEnabled(GetDlgItem(wizard, IDOK)); }, 60000);
         Sleep(300);
+        for (HWND b : WizardButtons(wizard))
+            q.buttons.push_back(wt::TextOf(b));
+        if (pictures)
+            SaveWindowImage(wizard, shots + L"setup-uninstall-done.bmp");
         wt::ClickWithMouse(GetDlgItem(wizard, IDOK));
     }
     if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
@@ -564,6 +617,10 @@ TEST_F(SetupTest, UninstallerAsksWhetherToRemoveTheSettingsAndKeepsThemByDefault
         EXPECT_NE(q.text.find(settingsDir_.substr(0, settingsDir_.size() - 1)), std::wstring::npos)
             << "the folder is named: " << Narrow(q.text);
         EXPECT_TRUE(q.noIsDefault) << "keeping the settings is the default";
+        for (const std::wstring &b : q.buttons)
+            EXPECT_FALSE(HasHalfWidthKana(b)) << "button \"" << Narrow(b) << "\"";
+        EXPECT_NE(std::find(q.buttons.begin(), q.buttons.end(), L"削除(&U)"), q.buttons.end())
+            << "the confirmation page's button";
 
         EXPECT_FALSE(EntryExists());
         EXPECT_FALSE(Exists(menuDir_));
@@ -589,7 +646,7 @@ TEST_F(SetupTest, SecondInstallOfAHigherVersionReplacesTheFirstInPlace)
 {
     ASSERT_TRUE(Exists(oldSetup_)) << Narrow(oldSetup_);
     Install(oldSetup_);
-    ExpectInstalledFrom(oldDist_);
+    ExpectInstalledFrom(oldDist_, L""); // built without a contact
     ASSERT_NE(FileVersion(oldDist_ + L"Lintest.exe"), FileVersion(dist_ + L"Lintest.exe"));
     ASSERT_NE(wt::ReadBytes(installDir_ + L"Telport3ip"), wt::ReadBytes(dist_ + L"Telport3ip"));
     ASSERT_TRUE(CreateDirectoryW((Folder(CSIDL_COMMON_APPDATA) + L"Kovato").c_str(), nullptr));
@@ -599,7 +656,7 @@ TEST_F(SetupTest, SecondInstallOfAHigherVersionReplacesTheFirstInPlace)
     Install(setup_);
     // The lower version's own files (a guide that the newer one does not ship, or no
     // guide where it ships one) are replaced by exactly the newer set.
-    ExpectInstalledFrom(dist_);
+    ExpectInstalledFrom(dist_, BuildContact());
     EXPECT_EQ(wt::ReadBytes(settingsDir_ + L"Lintest.ini"), "[COMMON]\r\nUseType=0\r\n");
     EXPECT_FALSE(ProcessRuns(L"Un.exe")) << "the old uninstaller was waited for";
 
@@ -652,6 +709,8 @@ TEST_F(SetupTest, PagesInJapaneseNameTheSimulatorAndInstallWhenClickedThrough)
                                    return DescendantTexts(wizard).find(text) != std::wstring::npos ? wizard : nullptr;
                                },
                                30000) != nullptr;
+        for (HWND b : WizardButtons(wizard))
+            EXPECT_FALSE(HasHalfWidthKana(wt::TextOf(b))) << "button \"" << Narrow(wt::TextOf(b)) << "\"";
         if (shown && !shots.empty()) {
             Sleep(500); // let the page finish drawing
             SaveWindowImage(wizard, shots + shot);
@@ -684,7 +743,7 @@ TEST_F(SetupTest, PagesInJapaneseNameTheSimulatorAndInstallWhenClickedThrough)
     CloseHandle(pi.hProcess);
     ASSERT_NE(wizard, nullptr) << "the setup shows its wizard";
     EXPECT_EQ(code, 0u);
-    ExpectInstalledFrom(dist_);
+    ExpectInstalledFrom(dist_, BuildContact());
 }
 
 } // namespace

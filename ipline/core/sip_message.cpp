@@ -330,6 +330,53 @@ bool ParseSipMessage(std::string_view bytes, SipMessage &out)
     return true;
 }
 
+namespace {
+
+// "host", "host:port" or "[v6 address]:port" (the brackets kept in host); a port, when
+// there, is 1 to 65535. blanksAroundPort: Via allows "host : port", a URI does not.
+bool ParseHostPort(std::string_view hostport, bool blanksAroundPort, std::string &host, int &port)
+{
+    std::size_t portColon = std::string_view::npos;
+    if (!hostport.empty() && hostport.front() == '[') {
+        const std::size_t close = hostport.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        host = std::string(hostport.substr(0, close + 1));
+        if (close + 1 < hostport.size()) {
+            if (hostport[close + 1] != ':')
+                return false;
+            portColon = close + 1;
+        }
+    } else {
+        portColon = hostport.find(':');
+        host = std::string(hostport.substr(0, portColon));
+    }
+    if (host.empty())
+        return false;
+    if (portColon != std::string_view::npos) {
+        std::string_view digits = hostport.substr(portColon + 1);
+        if (blanksAroundPort)
+            digits = TrimBlanks(digits);
+        uint32_t number = 0;
+        if (!ParseNumber(digits, 5, number) || number == 0 || number > 65535)
+            return false;
+        port = static_cast<int>(number);
+    }
+    return true;
+}
+
+// Header parameters with every blank taken out (blanks are allowed around ';' and '=').
+std::string WithoutBlanks(std::string_view s)
+{
+    std::string out;
+    for (char c : s)
+        if (!IsBlank(c))
+            out += c;
+    return out;
+}
+
+} // namespace
+
 const std::string *FindParam(const Params &params, std::string_view name)
 {
     for (const auto &p : params)
@@ -374,39 +421,10 @@ bool ParseVia(std::string_view value, Via &out)
     std::string_view hostport = TrimBlanks(rest.substr(0, semi));
     if (hostport.empty())
         return false;
-    std::size_t portColon = std::string_view::npos;
-    if (hostport.front() == '[') {
-        const std::size_t close = hostport.find(']');
-        if (close == std::string_view::npos)
-            return false;
-        out.host = std::string(hostport.substr(0, close + 1));
-        if (close + 1 < hostport.size()) {
-            if (hostport[close + 1] != ':')
-                return false;
-            portColon = close + 1;
-        }
-    } else {
-        portColon = hostport.find(':');
-        out.host = std::string(hostport.substr(0, portColon));
-    }
-    if (out.host.empty())
+    if (!ParseHostPort(hostport, true, out.host, out.port))
         return false;
-    if (portColon != std::string_view::npos) {
-        uint32_t port = 0;
-        if (!ParseNumber(TrimBlanks(hostport.substr(portColon + 1)), 5, port) || port == 0 || port > 65535)
-            return false;
-        out.port = static_cast<int>(port);
-    }
-    if (semi != std::string_view::npos) {
-        // Blanks around ';' and '=' are allowed in Via parameters.
-        std::string params;
-        for (char c : rest.substr(semi))
-            if (!IsBlank(c))
-                params += c;
-        if (!ParseParams(params, out.params))
-            return false;
-    }
-    return true;
+    // Blanks around ';' and '=' are allowed in Via parameters.
+    return semi == std::string_view::npos || ParseParams(WithoutBlanks(rest.substr(semi)), out.params);
 }
 
 std::string NameAddr::Tag() const
@@ -456,11 +474,7 @@ bool ParseNameAddr(std::string_view value, NameAddr &out)
     }
     if (out.uri.empty())
         return false;
-    std::string params;
-    for (char c : after)
-        if (!IsBlank(c))
-            params += c;
-    return ParseParams(params, out.params);
+    return ParseParams(WithoutBlanks(after), out.params);
 }
 
 bool ParseUri(std::string_view text, SipUri &out)
@@ -491,28 +505,8 @@ bool ParseUri(std::string_view text, SipUri &out)
         rest = rest.substr(at + 1);
     }
     const std::size_t semi = rest.find(';');
-    std::string_view hostport = rest.substr(0, semi);
-    std::size_t portColon;
-    if (!hostport.empty() && hostport.front() == '[') {
-        const std::size_t close = hostport.find(']');
-        if (close == std::string_view::npos)
-            return false;
-        out.host = std::string(hostport.substr(0, close + 1));
-        portColon = close + 1 < hostport.size() ? close + 1 : std::string_view::npos;
-        if (portColon != std::string_view::npos && hostport[portColon] != ':')
-            return false;
-    } else {
-        portColon = hostport.find(':');
-        out.host = std::string(hostport.substr(0, portColon));
-    }
-    if (out.host.empty())
+    if (!ParseHostPort(rest.substr(0, semi), false, out.host, out.port))
         return false;
-    if (portColon != std::string_view::npos) {
-        uint32_t port = 0;
-        if (!ParseNumber(hostport.substr(portColon + 1), 5, port) || port == 0 || port > 65535)
-            return false;
-        out.port = static_cast<int>(port);
-    }
     return semi == std::string_view::npos || ParseParams(rest.substr(semi), out.params);
 }
 

@@ -11,6 +11,7 @@ namespace lintest {
 constexpr int32_t kHelpContextSelectPage = 16;   // main window, device selection page
 constexpr int32_t kHelpContextIpDetail = 17;     // IP line detail settings dialog
 constexpr int32_t kHelpContextCallTestPage = 18; // main window, call test page
+constexpr int32_t kHelpContextPortDiagnosis = 19; // port diagnosis dialog (File menu)
 constexpr int32_t kHelpContextGuideStart = 999;  // Help menu and the version dialog
 
 } // namespace lintest

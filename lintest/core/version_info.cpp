@@ -35,6 +35,21 @@ std::wstring WithEdition(const wchar_t *name, const std::wstring &edition)
 
 } // namespace
 
+const wchar_t kNoSupportContact[] = L"サポート窓口は設定されていません";
+
+SupportContact SupportContactOf(const std::wstring &configured)
+{
+    SupportContact contact;
+    if (configured.empty()) {
+        contact.text = kNoSupportContact;
+        return contact;
+    }
+    contact.text = configured;
+    contact.link = true;
+    contact.productPage = configured + (configured.back() == L'/' ? L"" : L"/") + L"products/ferola19/";
+    return contact;
+}
+
 std::wstring VersionTitle(const FileVersion *version)
 {
     std::wstring title = kToolCaption;

@@ -66,6 +66,19 @@ MemoryBar MemoryBarRange(uint64_t availableBytes, uint64_t totalBytes);
 // "[p %]" with one decimal, halves away from zero; "[0.0 %]" when the total is 0.
 std::wstring MemoryPercentText(uint64_t availableBytes, uint64_t totalBytes);
 
+// The support contact as the build configures it: the maker's web site address (ending
+// in "/"), or empty when there is none. The dialog's address line shows the address as
+// a link, or, without one, says that no contact is configured and is plain text; the
+// icon opens the product page (the site, "products/", the product code "ferola19",
+// "/"), and nothing without an address.
+struct SupportContact {
+    std::wstring text;
+    bool link = false;
+    std::wstring productPage; // empty: the icon opens nothing
+};
+extern const wchar_t kNoSupportContact[]; // "サポート窓口は設定されていません"
+SupportContact SupportContactOf(const std::wstring &configured);
+
 // A number without decimals, halves away from zero, with thousands separators.
 std::wstring FormatThousands(double value, wchar_t separator);
 

@@ -10,7 +10,7 @@ command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null && command -v p
 fail=0
 
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
-if [ "$pages" != 22 ]; then echo "FAIL: $pages pages, expected 22 (a section ran over its page?)"; fail=1; fi
+if [ "$pages" != 23 ]; then echo "FAIL: $pages pages, expected 23 (a section ran over its page?)"; fail=1; fi
 
 # Blanks (ASCII and ideographic) removed: text extraction renders them its own way.
 squeeze() { sed 's/[[:space:]　]//g'; }
@@ -30,6 +30,7 @@ expect_page 17 '設定の保存場所'
 expect_page 18 '１.　対応機器の指定'
 expect_page 19 '詳細設定'
 expect_page 20 '２.　電話番号の取得確認'
+expect_page 21 'ポートの診断'
 
 # The password warning sits on the settings page.
 if ! pdftotext -f 17 -l 17 "$pdf" - | tr -d '\n' | grep -q '入力したとおりの文字のまま'; then

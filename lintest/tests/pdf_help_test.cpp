@@ -127,7 +127,8 @@ TEST(PdfHelpPages, OffsetOnPositiveContextsOnly)
 {
     struct Case {
         int32_t help, ddePage, commandLinePage;
-    } cases[] = {{16, 17, 18}, {17, 18, 19}, {18, 19, 20}, {999, 0, 1}, {0, 0, 1}, {-5, -5, -4}, {1, 2, 3}};
+    } cases[] = {{16, 17, 18}, {17, 18, 19}, {18, 19, 20}, {kHelpContextPortDiagnosis, 20, 21},
+                 {999, 0, 1},  {0, 0, 1},    {-5, -5, -4}, {1, 2, 3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.help);
         int32_t page = ContextPage(HelpRequestContext(c.help), true, 1);

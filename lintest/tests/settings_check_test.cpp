@@ -5,6 +5,7 @@
 #include "fake_files.h"
 #include "settings.h"
 #include "settings_check.h"
+#include "file_lines.h"
 
 using namespace lintest;
 
@@ -19,21 +20,6 @@ std::string RandomBytes(std::size_t size)
     for (char &c : bytes)
         c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
     return bytes;
-}
-
-// The file's lines, each without its LF (a CR stays part of the line).
-std::vector<std::string> Lines(const std::string &bytes)
-{
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t lf = bytes.find('\n', pos);
-        if (lf == std::string::npos)
-            lf = bytes.size();
-        lines.push_back(bytes.substr(pos, lf - pos));
-        pos = lf + 1;
-    }
-    return lines;
 }
 
 TEST(SettingsCheck, DamagedFilesGiveReadableValuesOneMessageAndSurviveTheNextSave)
@@ -120,9 +106,9 @@ TEST(SettingsCheck, DamagedFilesGiveReadableValuesOneMessageAndSurviveTheNextSav
             EXPECT_EQ(again.ReadInteger("COMMON", "UseType", 9), 0);
             // Every line of the old file other than the two keys set is still there,
             // unchanged and in order.
-            std::vector<std::string> newLines = Lines(after);
+            std::vector<std::string> newLines = lintest_tests::FileLines(after);
             std::size_t at = 0;
-            for (const std::string &line : Lines(c.bytes)) {
+            for (const std::string &line : lintest_tests::FileLines(c.bytes)) {
                 if (line.rfind("UseType=", 0) == 0 || line.rfind("Port=", 0) == 0)
                     continue;
                 while (at < newLines.size() && newLines[at] != line)

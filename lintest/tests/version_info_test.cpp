@@ -241,3 +241,33 @@ TEST(Memory, ThousandsOfTheLargestValuesKeepEveryDigit)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SupportContact, NoneConfiguredSaysSoAndLinksNothing)
+{
+    const SupportContact none = SupportContactOf(L"");
+    EXPECT_EQ(none.text, L"サポート窓口は設定されていません");
+    EXPECT_FALSE(none.link);
+    EXPECT_TRUE(none.productPage.empty());
+}
+
+TEST(SupportContact, AConfiguredSiteIsTheLinkAndLeadsToTheProductPage)
+{
+    struct Case {
+        const wchar_t *configured, *productPage;
+    } cases[] = {
+        {L"https://support.kovato.co.jp/", L"https://support.kovato.co.jp/products/ferola19/"},
+        {L"http://kovato.jp/torikamo/", L"http://kovato.jp/torikamo/products/ferola19/"},
+        {L"https://kovato.jp", L"https://kovato.jp/products/ferola19/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Narrow(c.configured));
+        const SupportContact contact = SupportContactOf(c.configured);
+        EXPECT_EQ(contact.text, c.configured);
+        EXPECT_TRUE(contact.link);
+        EXPECT_EQ(contact.productPage, c.productPage);
+    }
+}
+
+} // namespace

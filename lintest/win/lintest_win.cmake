@@ -10,6 +10,7 @@ add_library(lintest_win STATIC
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modal_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf_help_win.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/port_diagnosis_win.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_ports_win.cpp
   ${CMAKE_CURRENT_LIST_DIR}/set_ippbx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_folder_win.cpp
@@ -22,11 +23,13 @@ add_library(lintest_win STATIC
 )
 target_include_directories(lintest_win PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(lintest_win PUBLIC UNICODE _UNICODE)
-# The maker's address and copyright as build settings (lintest/CMakeLists.txt).
+# The support contact (CMakeLists.txt) and the copyright (lintest/CMakeLists.txt) as
+# build settings.
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/ver_info.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  "LINTEST_MAKER_URL=L\"${LINTEST_MAKER_URL}\"" "LINTEST_COPYRIGHT=L\"${LINTEST_COPYRIGHT}\"")
+  "TP_SUPPORT_CONTACT=L\"${TP_SUPPORT_CONTACT}\"" "LINTEST_COPYRIGHT=L\"${LINTEST_COPYRIGHT}\"")
 target_compile_options(lintest_win PRIVATE -finput-charset=UTF-8)
-target_link_libraries(lintest_win PUBLIC lintest_core tp_interface comctl32 shell32 advapi32 user32 gdi32 version)
+# The port diagnosis runs the detection shared with telport-monitor (tp_diag_win).
+target_link_libraries(lintest_win PUBLIC lintest_core tp_diag_win tp_interface comctl32 shell32 advapi32 user32 gdi32 version)
 tp_warnings(lintest_win)
 
 add_executable(Lintest WIN32 ${CMAKE_CURRENT_LIST_DIR}/lintest.cpp ${CMAKE_CURRENT_LIST_DIR}/lintest.rc)

@@ -8,6 +8,7 @@
 #include "ip_detail.h"
 #include "message_box.h"
 #include "modal_dialog.h"
+#include "port_diagnosis_win.h"
 #include "serial_ports_win.h"
 #include "set_ippbx.h"
 #include "sjis.h"
@@ -197,6 +198,9 @@ void TMainForm::OnCommand(int id, int code)
     case idmmiVersion:
         mmiVersionClick();
         break;
+    case idmmiDiagnosis:
+        mmiDiagnosisClick();
+        break;
     }
 }
 
@@ -208,7 +212,8 @@ void TMainForm::CreateControls()
 
     mmMain = CreateMenu();
     HMENU mmFile = CreatePopupMenu(), mmHelp = CreatePopupMenu();
-    AppendMenuW(mmFile, MF_STRING, idmmExit, L"終了(&X)");
+    AppendMenuW(mmFile, MF_STRING, idmmiDiagnosis, kDiagMenuText);
+    AppendMenuW(mmFile, MF_STRING, idmmExit, L"終了(&X)"); // stays last
     AppendMenuW(mmHelp, MF_STRING, idmmiGuide, L"操作ガイド(&H）");
     AppendMenuW(mmHelp, MF_STRING, idmmiVersion, L"バージョン情報(&A)");
     AppendMenuW(mmMain, MF_POPUP, reinterpret_cast<UINT_PTR>(mmFile), L"ファイル(&F)");
@@ -539,6 +544,49 @@ void TMainForm::mmiVersionClick()
     // The line's notifications keep being taken while the dialog is up; they wait in
     // the queue until it has closed.
     ShowVersionInfo(Ctx, Handle);
+}
+
+// The port diagnosis of the port chosen on the first page; the line must not be open
+// (the diagnosis opens the port itself).
+void TMainForm::mmiDiagnosisClick()
+{
+    if (State.SecondPage) {
+        Box(kDiagLineOpenText, MB_OK | MB_ICONINFORMATION, 0);
+        return;
+    }
+    const std::wstring portName = ComboText(C.cbxPort);
+    const int32_t port = PortNumberOf(portName);
+    if (port == 0) {
+        Box(kDiagUsbPortText, MB_OK | MB_ICONINFORMATION, 0);
+        return;
+    }
+    std::vector<DiagListedKind> listed;
+    wchar_t text[256];
+    for (int i = 0; i < ComboCount(C.cbxnmlAdapter); ++i) {
+        if (SendMessageW(C.cbxnmlAdapter, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) >= 256)
+            continue;
+        SendMessageW(C.cbxnmlAdapter, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        listed.push_back({static_cast<int32_t>(ComboValue(C.cbxnmlAdapter, i)), text});
+    }
+    const int32_t chosen = ShowPortDiagnosis(Ctx, Handle, port, portName, listed);
+    if (chosen != 0)
+        SelectAnalogKind(chosen);
+}
+
+// The kind found, put on the first page as the user's own choice would be: the analog
+// line, the kind in its list, then what a choice in the list does (cbxAdapterClick).
+void TMainForm::SelectAnalogKind(int32_t typeCode)
+{
+    for (int i = 0; i < ComboCount(C.cbxnmlAdapter); ++i) {
+        if (ComboValue(C.cbxnmlAdapter, i) != typeCode)
+            continue;
+        SendMessageW(C.rbNormal, BM_SETCHECK, BST_CHECKED, 0);
+        SendMessageW(C.rbIPPBX, BM_SETCHECK, BST_UNCHECKED, 0);
+        rbStateClick(0);
+        ComboSelect(C.cbxnmlAdapter, i);
+        cbxAdapterClick();
+        return;
+    }
 }
 
 bool TMainForm::FormCloseQuery()

@@ -14,7 +14,7 @@
 // - everything from outside comes in explicitly: the tool's context (TToolContext:
 //   folders, settings, application object, notification gate) is handed to Create;
 // - dialogs are opened through one function each (ShowSetIPPBXDetail,
-//   ShowVersionInfo) and placed with PlaceDialog.
+//   ShowVersionInfo, ShowPortDiagnosis) and placed with PlaceDialog.
 #ifndef LINTEST_MAIN_FORM_H
 #define LINTEST_MAIN_FORM_H
 
@@ -89,6 +89,7 @@ enum MainFormControlId : int {
     idmmExit = 400,
     idmmiGuide,
     idmmiVersion,
+    idmmiDiagnosis,
 };
 
 // Order of the eight summary rows (caption label idlblSetState_1 + row, value
@@ -163,6 +164,8 @@ private:
     void btnCloseClick();
     void mmiGuideClick();
     void mmiVersionClick();
+    void mmiDiagnosisClick();
+    void SelectAnalogKind(int32_t typeCode);
     bool FormCloseQuery();
     void FormClose();
     void FormDestroy();

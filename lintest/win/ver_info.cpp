@@ -16,8 +16,8 @@
 #include "version_info.h"
 #include "win_files.h"
 
-#ifndef LINTEST_MAKER_URL
-#define LINTEST_MAKER_URL L"https://www.example.jp/"
+#ifndef TP_SUPPORT_CONTACT
+#define TP_SUPPORT_CONTACT L""
 #endif
 #ifndef LINTEST_COPYRIGHT
 #define LINTEST_COPYRIGHT L"Copyright (C) Kovato"
@@ -25,13 +25,7 @@
 
 namespace lintest {
 
-const wchar_t kMakerUrl[] = LINTEST_MAKER_URL;
-
-std::wstring ProductPageUrl()
-{
-    // The product code "Ferola19" in lower case.
-    return std::wstring(kMakerUrl) + L"products/" + L"ferola19" + L"/";
-}
+const wchar_t kSupportContact[] = TP_SUPPORT_CONTACT;
 
 std::wstring BrowserCommandLine(const std::wstring &url)
 {
@@ -43,6 +37,9 @@ namespace {
 using namespace verinfo;
 
 const wchar_t kClass[] = L"TVersionInfo";
+// The contact of the dialog being made: ShowVersionInfo sets it just before creating
+// the window (the dialog is modal, on the tool's one user-interface thread).
+std::wstring gContactOfNewDialog;
 constexpr int kClientWidth = 400, kClientHeight = 320;
 constexpr UINT_PTR kMemoryTimer = 1;
 
@@ -59,7 +56,7 @@ struct TVersionInfoControls {
 class TVersionInfo {
 public:
     TVersionInfo(HWND wnd, TToolContext &ctx)
-        : Handle(wnd), Ctx(ctx), Font(12), BoldFont(12, FW_BOLD),
+        : Handle(wnd), Ctx(ctx), Contact(SupportContactOf(gContactOfNewDialog)), Font(12), BoldFont(12, FW_BOLD),
           LinkFont(CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, kFormFontFace))
     {
@@ -73,13 +70,21 @@ private:
     void FormCreate();
     void FormDestroy();
     void btnOKClick() { EndModal(Handle, IDOK); }
-    void lblURLClick() { RunCommand(BrowserCommandLine(WindowText(C.lblURL))); }
-    void imgIconClick() { RunCommand(BrowserCommandLine(ProductPageUrl())); }
+    void lblURLClick()
+    {
+        if (Contact.link)
+            RunCommand(BrowserCommandLine(WindowText(C.lblURL)));
+    }
+    void imgIconClick()
+    {
+        if (!Contact.productPage.empty())
+            RunCommand(BrowserCommandLine(Contact.productPage));
+    }
     void tmrMemoryTimer() { ShowMemory(); }
     void ShowIcon();
     void ShowTitle();
     void ShowCopyright() { SetWindowTextW(C.lblCopyright, LINTEST_COPYRIGHT); }
-    void ShowURL() { SetWindowTextW(C.lblURL, kMakerUrl); }
+    void ShowURL() { SetWindowTextW(C.lblURL, Contact.text.c_str()); }
     void ShowLibraries();
     void ShowOSVersion();
     void ShowMemory();
@@ -87,6 +92,7 @@ private:
 
     HWND Handle;
     TToolContext &Ctx;
+    const SupportContact Contact;
     TFont Font, BoldFont;
     HFONT LinkFont;
     TVersionInfoControls C = {};
@@ -116,7 +122,7 @@ LRESULT TVersionInfo::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
             tmrMemoryTimer();
         return 0;
     case WM_CTLCOLORSTATIC:
-        if (reinterpret_cast<HWND>(lParam) == C.lblURL) {
+        if (reinterpret_cast<HWND>(lParam) == C.lblURL && Contact.link) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, RGB(0, 0, 255));
             SetBkMode(dc, TRANSPARENT);
@@ -124,8 +130,9 @@ LRESULT TVersionInfo::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     case WM_SETCURSOR:
-        // The icon and the address show the hand cursor.
-        if (reinterpret_cast<HWND>(wParam) == C.imgIcon || reinterpret_cast<HWND>(wParam) == C.lblURL) {
+        // The icon and the address show the hand cursor when they lead somewhere.
+        if ((reinterpret_cast<HWND>(wParam) == C.imgIcon && !Contact.productPage.empty()) ||
+            (reinterpret_cast<HWND>(wParam) == C.lblURL && Contact.link)) {
             SetCursor(LoadCursor(nullptr, IDC_HAND));
             return TRUE;
         }
@@ -147,7 +154,7 @@ void TVersionInfo::CreateControls()
                                 16, 48, 48, Handle, reinterpret_cast<HMENU>(idimgIcon), nullptr, nullptr);
     C.lblTitle = CreateLabel(Handle, idlblTitle, L"", 80, 18, BoldFont.Handle(), 300, 16);
     C.lblCopyright = CreateLabel(Handle, idlblCopyright, L"", 80, 40, f, 300, 14);
-    C.lblURL = CreateLabel(Handle, idlblURL, L"", 80, 60, LinkFont, 300, 14, SS_NOTIFY);
+    C.lblURL = CreateLabel(Handle, idlblURL, L"", 80, 60, Contact.link ? LinkFont : f, 300, 14, SS_NOTIFY);
     CreateBevelLine(Handle, -1, 12, 88, kClientWidth - 24, 2);
     CreateLabel(Handle, -1, L"Telport3.dll Version", 24, 100, f, 150, 14);
     C.lblTelportVersion = CreateLabel(Handle, idlblTelportVersion, L"", 180, 100, f, 180, 14);
@@ -338,7 +345,7 @@ void TVersionInfo::RunCommand(const std::wstring &commandLine)
 
 } // namespace
 
-void ShowVersionInfo(TToolContext &ctx, HWND owner)
+void ShowVersionInfo(TToolContext &ctx, HWND owner, const std::wstring &supportContact)
 {
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
     if (!instance)
@@ -357,6 +364,7 @@ void ShowVersionInfo(TToolContext &ctx, HWND owner)
     const int w = r.right - r.left, h = r.bottom - r.top;
     // Centred on the screen, owned by the main window.
     const int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+    gContactOfNewDialog = supportContact;
     HWND dialog = CreateWindowExW(exStyle, kClass, L"バージョン情報", style, x, y, w, h, owner, nullptr, instance, &ctx);
     if (!dialog)
         return;

@@ -34,15 +34,16 @@ enum TVersionInfoControlId {
 };
 } // namespace verinfo
 
-// The maker's web site (a build setting, ending in "/") and the product page below it.
-extern const wchar_t kMakerUrl[];
-std::wstring ProductPageUrl();
+// The support contact of this build: the maker's web site (the build setting
+// TP_SUPPORT_CONTACT, ending in "/"), empty when none is configured.
+extern const wchar_t kSupportContact[];
 // The browser hand-off's command line for an address: the system's rundll32.exe with
 // url.dll's protocol handler.
 std::wstring BrowserCommandLine(const std::wstring &url);
 
 // Shows the dialog modally, owned by owner, centred on the screen.
-void ShowVersionInfo(TToolContext &ctx, HWND owner);
+// supportContact: the build's, or another for the tests.
+void ShowVersionInfo(TToolContext &ctx, HWND owner, const std::wstring &supportContact = kSupportContact);
 
 } // namespace lintest
 

@@ -172,9 +172,12 @@ void Device::receive_loop() {
 
 void Device::write_all(const Bytes& bytes) {
     std::size_t done = 0;
-    // Bounded: give up after about 10 s without progress (nobody reading).
+    // Bounded: give up after about 60 s without progress (nobody reading). A host that
+    // reads slowly is not "nobody": a full pty lets its writer on again only once the
+    // reading end has taken most of what it holds, and a line that takes one record
+    // (18 bytes) every 100 ms can leave the writer waiting for tens of seconds.
     int idle_polls = 0;
-    while (done < bytes.size() && !stop_ && idle_polls < 100) {
+    while (done < bytes.size() && !stop_ && idle_polls < 600) {
         ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             log_chunk("tx", bytes.data() + done, static_cast<std::size_t>(n));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "devsim_client.h" // winsock2.h before windows.h
+#include "beside_test.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,18 +23,14 @@
 
 namespace {
 
+using tp_test::ComNumber;
+
 std::string ExeFolder()
 {
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string exe(path, n);
     return exe.substr(0, exe.find_last_of("\\/") + 1);
-}
-
-int ComNumber()
-{
-    const char *text = std::getenv("TP_SERIAL_COM");
-    return text ? std::atoi(text) : 3;
 }
 
 std::string TempFolder(const std::string &name)

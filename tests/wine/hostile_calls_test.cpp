@@ -9,6 +9,7 @@
 
 #include "crash_report.h"
 #include "devsim_client.h" // winsock2.h before windows.h
+#include "beside_test.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../../telport3/win/module_files.h"
 #include "../printable.h"
 #include "host_window.h"
 #include "process_state.h"
@@ -26,19 +28,8 @@
 
 namespace {
 
-std::string DllPath()
-{
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string exe(path, n);
-    return exe.substr(0, exe.find_last_of("\\/") + 1) + "Telport3.dll";
-}
-
-int ComNumber()
-{
-    const char *text = std::getenv("TP_SERIAL_COM");
-    return text ? std::atoi(text) : 3;
-}
+using tp_test::ComNumber;
+using tp_test::DllPath;
 
 struct Exports {
     HMODULE module = nullptr;
@@ -58,22 +49,18 @@ struct Exports {
         module = LoadLibraryA(DllPath().c_str());
         if (!module)
             return false;
-        version = Bind<PFN_GetTelport3Version>("GetTelport3Version");
-        kinds = Bind<PFN_GetKinds2>("GetKinds2");
-        open = Bind<PFN_OpenCommLine>("OpenCommLine");
-        openEx = Bind<PFN_OpenCommLineEx>("OpenCommLineEx");
-        close = Bind<PFN_CloseCommLine>("CloseCommLine");
-        closeEx = Bind<PFN_CloseCommLineEx>("CloseCommLineEx");
-        history = Bind<PFN_GetHistory>("GetHistory");
-        historyEx = Bind<PFN_GetHistoryEx>("GetHistoryEx");
-        dial = Bind<PFN_TelportDial>("TelportDial");
-        dialEx = Bind<PFN_TelportDialEx>("TelportDialEx");
+        version = EntryOf<PFN_GetTelport3Version>(module, "GetTelport3Version");
+        kinds = EntryOf<PFN_GetKinds2>(module, "GetKinds2");
+        open = EntryOf<PFN_OpenCommLine>(module, "OpenCommLine");
+        openEx = EntryOf<PFN_OpenCommLineEx>(module, "OpenCommLineEx");
+        close = EntryOf<PFN_CloseCommLine>(module, "CloseCommLine");
+        closeEx = EntryOf<PFN_CloseCommLineEx>(module, "CloseCommLineEx");
+        history = EntryOf<PFN_GetHistory>(module, "GetHistory");
+        historyEx = EntryOf<PFN_GetHistoryEx>(module, "GetHistoryEx");
+        dial = EntryOf<PFN_TelportDial>(module, "TelportDial");
+        dialEx = EntryOf<PFN_TelportDialEx>(module, "TelportDialEx");
         return version && kinds && open && openEx && close && closeEx && history && historyEx && dial &&
                dialEx;
-    }
-    template <typename T> T Bind(const char *name)
-    {
-        return reinterpret_cast<T>(reinterpret_cast<void *>(GetProcAddress(module, name)));
     }
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "devsim_client.h" // winsock2.h before windows.h
+#include "beside_test.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,22 +20,10 @@
 
 namespace {
 
-std::string DllPath()
-{
-    char path[MAX_PATH];
-    const std::string exe(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-    return exe.substr(0, exe.find_last_of("\\/") + 1) + "Telport3.dll";
-}
-
-int ComNumber()
-{
-    const char *text = std::getenv("TP_SERIAL_COM");
-    return text ? std::atoi(text) : 3;
-}
+using tp_test::ComNumber;
+using tp_test::DllPath;
 
 const std::string kNumber = "0312345678";
-
-
 
 class LineErrors : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "devsim_client.h" // winsock2.h before windows.h
+#include "beside_test.h"
 
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -39,16 +40,12 @@
 
 namespace {
 
+using tp_test::ComNumber;
+
 bool LongSoak()
 {
     const char *soak = std::getenv("TP_SOAK");
     return soak && std::strcmp(soak, "long") == 0;
-}
-
-int ComNumber()
-{
-    const char *text = std::getenv("TP_SERIAL_COM");
-    return text ? std::atoi(text) : 3;
 }
 
 // What the process holds, read before and after a run.

@@ -7,6 +7,7 @@
 
 #include "crash_report.h"
 #include "devsim_client.h" // winsock2.h before windows.h
+#include "beside_test.h"
 
 #include <tlhelp32.h>
 
@@ -24,24 +25,9 @@
 
 namespace {
 
-std::string ExePath()
-{
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, n);
-}
-
-std::string DllPath()
-{
-    const std::string exe = ExePath();
-    return exe.substr(0, exe.find_last_of("\\/") + 1) + "Telport3.dll";
-}
-
-int ComNumber()
-{
-    const char *text = std::getenv("TP_SERIAL_COM");
-    return text ? std::atoi(text) : 3;
-}
+using tp_test::ComNumber;
+using tp_test::DllPath;
+using tp_test::ExePath;
 
 // The exports, bound by name as a host binds them.
 struct Exports {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../../simulators/nda_library_sim/nda_p1.h"
+#include "beside_test.h"
 #include "../history_guard.h"
 #include "../printable.h"
 #include "process_state.h"
@@ -24,11 +25,7 @@
 
 namespace {
 
-int ComNumber()
-{
-    const char *text = std::getenv("TP_SERIAL_COM");
-    return text ? std::atoi(text) : 3;
-}
+using tp_test::ComNumber;
 
 std::string Numbered(const char *prefix, int i)
 {

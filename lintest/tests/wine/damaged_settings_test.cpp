@@ -16,6 +16,7 @@
 #include "settings_check.h"
 #include "texts.h"
 #include "wine_helpers.h"
+#include "../file_lines.h"
 
 namespace {
 
@@ -44,20 +45,6 @@ std::string LibraryVersionText()
         get(&version);
     FreeLibrary(dll);
     return std::to_string(static_cast<uint32_t>(version));
-}
-
-std::vector<std::string> Lines(const std::string &bytes)
-{
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        std::size_t lf = bytes.find('\n', pos);
-        if (lf == std::string::npos)
-            lf = bytes.size();
-        lines.push_back(bytes.substr(pos, lf - pos));
-        pos = lf + 1;
-    }
-    return lines;
 }
 
 HWND WaitForBox(const wt::ChildProcess &p)
@@ -173,9 +160,9 @@ TEST(DamagedSettings, WizardStartsTellsTheUserAndKeepsTheFileOnTheNextSave)
         }
         // Every line of the old file is still there, in order; of a file read whole,
         // the key lines may carry the values the save wrote.
-        const std::vector<std::string> newLines = Lines(after);
+        const std::vector<std::string> newLines = lintest_tests::FileLines(after);
         std::size_t at = 0;
-        for (const std::string &line : Lines(c.bytes)) {
+        for (const std::string &line : lintest_tests::FileLines(c.bytes)) {
             if (c.message == Message::None && line.find('=') != std::string::npos)
                 continue;
             while (at < newLines.size() && newLines[at] != line)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the detail dialog "詳細設定" for the operation guide: every page, the
 # longest hint, the messages of its checks, the question, the completion and a
-# refused write. The dialog's Wine tests take them (LINTEST_SHOT_DIR) inside a Wine
+# refused write; and the version dialog "バージョン情報". The dialogs' Wine tests take them (LINTEST_SHOT_DIR) inside a Wine
 # virtual desktop, so the frames and captions are drawn; here they become PNG files.
 # Usage: detail_screenshots.sh WINE_RUN BIN_DIR OUT_DIR
 set -u
@@ -14,7 +14,7 @@ trap 'rm -rf "$shots"' EXIT
 
 cd "$bin" || exit 1
 LINTEST_SHOT_DIR="Z:$shots" "$run" explorer /desktop=lintest-detail,1024x768 "$bin/lintest_wine_tests.exe" \
-  --gtest_filter='SetIPPBXTest.*' >"$shots/log.txt" 2>&1
+  --gtest_filter='SetIPPBXTest.*:VersionInfoTest.LabelsMemoryTimerHelpAndClose' >"$shots/log.txt" 2>&1
 status=$?
 n=0
 for bmp in "$shots"/*.bmp; do

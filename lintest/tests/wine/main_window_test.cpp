@@ -17,6 +17,26 @@ namespace {
 
 const char kIpScript0x1000100[] = "[Simulator]\r\nVersion=0x01000100\r\nOpenResult=0\r\n";
 const std::wstring kNtt30 = L"NTT ナンバーディスプレイアダプタ30";
+
+// Whether a hint (tooltip) of the tool's process is on the screen.
+bool HintShowing(DWORD pid)
+{
+    struct Find {
+        DWORD pid;
+        bool shown = false;
+    } f{pid};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto *find = reinterpret_cast<Find *>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner == find->pid && IsWindowVisible(w) && wt::ClassOf(w) == L"tooltips_class32")
+                find->shown = true;
+            return !find->shown;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    return f.shown;
+}
 constexpr int kCom3 = 2, kCom1 = 0, kUsb = 9;
 
 std::string Narrow(const std::wstring &w)
@@ -165,6 +185,10 @@ TEST_F(MainWindowTest, FirstPageLayoutMenuAndLists)
         const LPARAM code = tool.ComboValue(idcbxPBXAdapter, i);
         EXPECT_TRUE(code != 241 && (code < 256 || code > 259)) << code << ": without UseBelleBox/UseOGW";
     }
+    // The pointer off the window and no hint showing: the picture (the guide's) shows
+    // the page alone.
+    SetCursorPos(0, 0);
+    gui::Eventually([&] { return !HintShowing(tool.Pid()); }, 5000);
     tool.Shot("first-page");
 
     // The optical page: 270 needs no detail settings with this library version.
@@ -638,28 +662,6 @@ private:
     bool written_ = false;
 };
 
-// A left click at a point of the screen through SendInput, the pointer moved there first.
-bool ClickAt(POINT at)
-{
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT steps[3] = {};
-    for (INPUT &step : steps) {
-        step.type = INPUT_MOUSE;
-        step.mi.dx = MulDiv(at.x, 65535, width - 1);
-        step.mi.dy = MulDiv(at.y, 65535, height - 1);
-    }
-    steps[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    steps[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-    steps[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-    if (SendInput(1, steps, sizeof(INPUT)) != 1)
-        return false;
-    Sleep(150);
-    if (SendInput(1, steps + 1, sizeof(INPUT)) != 1)
-        return false;
-    Sleep(50);
-    return SendInput(1, steps + 2, sizeof(INPUT)) == 1;
-}
-
 std::vector<std::wstring> PortItems(const gui::Tool &tool)
 {
     std::vector<std::wstring> items;
@@ -711,7 +713,7 @@ TEST_F(MainWindowTest, PortAboveNineFromTheDeviceMapIsListedChosenOpenedAndStore
         GetClientRect(list, &client);
         POINT origin = {0, 0};
         ClientToScreen(list, &origin);
-        ASSERT_TRUE(ClickAt({origin.x + client.right / 2, origin.y + (9 - top) * itemHeight + itemHeight / 2}));
+        ASSERT_TRUE(wt::ClickAt({origin.x + client.right / 2, origin.y + (9 - top) * itemHeight + itemHeight / 2}));
         ASSERT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPort) == 9; }))
             << "selected: " << tool.ComboIndex(idcbxPort);
         EXPECT_TRUE(gui::Eventually([&] { return !IsWindowVisible(list); })) << "the list closed";

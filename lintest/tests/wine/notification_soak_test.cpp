@@ -208,22 +208,6 @@ protected:
     // Bytes the adapter got from the line: one ACK per call taken.
     unsigned long Acks() { return std::strtoul(devsim_.Cmd("rx").c_str() + 3, nullptr, 10); }
 
-    // The tool's message box with `text`, answered with a mouse click on `button`.
-    bool AnswerWithMouse(gui::Tool &tool, const std::wstring &text, int button, const char *shot = nullptr)
-    {
-        HWND box = tool.WaitBox();
-        if (!box)
-            return false;
-        const std::wstring seen = wt::MessageBoxText(box);
-        if (shot) {
-            Sleep(300); // the box drawn in full, as in gui::Tool::Answer
-            tool.Shot(shot, box);
-        }
-        if (!wt::ClickWithMouse(GetDlgItem(box, button)))
-            return false;
-        return gui::Eventually([&] { return !IsWindow(box); }) && seen == text;
-    }
-
     // Calls first..last, one every kPaceMs, in batches; after each batch, waits until the
     // number box shows its last number. Every text the box shows on the way must be
     // one of the batch's numbers (or the one shown before), in the order they were sent.
@@ -283,8 +267,8 @@ TEST_F(NotificationSoak, AThousandCallsShowEachAndLeaveNoGrowth)
     tool.ComboChoose(idcbxPort, kCom3);
     ASSERT_TRUE(gui::Eventually([&] { return tool.ComboIndex(idcbxPort) == kCom3; }));
     ASSERT_TRUE(wt::ClickWithMouse(tool.Control(idbtnNext)));
-    ASSERT_TRUE(AnswerWithMouse(tool, kConfirmSettingsText, IDYES));
-    ASSERT_TRUE(AnswerWithMouse(tool, kSettingsDoneText, IDOK));
+    ASSERT_TRUE(tool.AnswerWithMouse(kConfirmSettingsText, IDYES));
+    ASSERT_TRUE(tool.AnswerWithMouse(kSettingsDoneText, IDOK));
     ASSERT_TRUE(gui::Eventually([&] { return tool.Visible(idtabstRecvTel) && PortOpen(); }));
     EXPECT_EQ(tool.Text(idpnlRecvState), L"着信待機中");
 
@@ -336,7 +320,7 @@ TEST_F(NotificationSoak, AThousandCallsShowEachAndLeaveNoGrowth)
 
     // "戻る" with the mouse: the line closes and its thread ends.
     ASSERT_TRUE(wt::ClickWithMouse(tool.Control(idbtnPrior)));
-    ASSERT_TRUE(AnswerWithMouse(tool, kReceiveStopsText, IDOK));
+    ASSERT_TRUE(tool.AnswerWithMouse(kReceiveStopsText, IDOK));
     ASSERT_TRUE(gui::Eventually([&] { return !PortOpen() && tool.Visible(idtabstEnv); }));
     const Figures back = process.Measure();
     Report("after stepping back", after, back);
@@ -345,7 +329,7 @@ TEST_F(NotificationSoak, AThousandCallsShowEachAndLeaveNoGrowth)
 
     // "閉じる" with the mouse, Yes: the tool ends normally.
     ASSERT_TRUE(wt::ClickWithMouse(tool.Control(idbtnClose)));
-    ASSERT_TRUE(AnswerWithMouse(tool, kCloseQuestionText, IDYES, "soak-close-question"));
+    ASSERT_TRUE(tool.AnswerWithMouse(kCloseQuestionText, IDYES, nullptr, "soak-close-question"));
     EXPECT_EQ(tool.WaitExit(30000), 0u);
 }
 

@@ -15,6 +15,7 @@
 
 #include "app_suite.h"
 #include "main_form.h"
+#include "port_diagnosis_win.h"
 #include "set_ippbx.h"
 #include "pdf_help_win.h"
 #include "wine_helpers.h"
@@ -545,6 +546,67 @@ TEST_F(PdfHelpTest, F1InTheDetailDialogAsksForItsContext)
     DestroyWindow(owner);
     EXPECT_EQ(gDetailHelp, std::vector<DWORD>{17});
     EXPECT_EQ(lintest::ContextPage(lintest::HelpRequestContext(17), true, 1), 18);
+}
+
+// The port diagnosis dialog asks its owner for help context 19 (guide page 21) on F1
+// and on its "ヘルプ" button, once each. Run on a port this PC does not have: the
+// dialog says so.
+std::vector<DWORD> gDiagnosisHelp;
+LRESULT CALLBACK DiagnosisOwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_HELP) {
+        gDiagnosisHelp.push_back(lintest::HelpRequestContext(reinterpret_cast<const HELPINFO *>(lParam), 16));
+        return TRUE;
+    }
+    return DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+TEST_F(PdfHelpTest, F1AndTheHelpButtonInThePortDiagnosisAskForItsContext)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DiagnosisOwnerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"DiagnosisHelpOwner";
+    RegisterClassW(&wc);
+    HWND owner = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_POPUP | WS_VISIBLE, 150, 60, 485, 520, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(owner, nullptr);
+    gDiagnosisHelp.clear();
+    struct Press {
+        DWORD thread;
+        std::wstring result;
+        static DWORD WINAPI Run(LPVOID p)
+        {
+            auto *press = static_cast<Press *>(p);
+            const DWORD tid = press->thread;
+            HWND dialog =
+                wt::WaitForWindow([tid] { return wt::FindThreadWindow(tid, lintest::kPortDiagnosisClass); }, 15000);
+            if (!dialog)
+                return 0;
+            HWND result = GetDlgItem(dialog, lintest::idDiagResult);
+            for (int i = 0; i < 200 && wt::TextOf(result).empty(); ++i)
+                Sleep(50);
+            press->result = wt::TextOf(result);
+            wt::PressKey(dialog, VK_F1);
+            wt::ClickWithMouse(GetDlgItem(dialog, lintest::idDiagHelp));
+            wt::PressKey(dialog, VK_ESCAPE);
+            for (int i = 0; i < 100 && IsWindow(dialog); ++i)
+                Sleep(50);
+            if (IsWindow(dialog))
+                PostMessageW(dialog, WM_CLOSE, 0, 0);
+            return 0;
+        }
+    } press{GetCurrentThreadId(), L""};
+    HANDLE thread = CreateThread(nullptr, 0, Press::Run, &press, 0, nullptr);
+    lintest::TToolContext ctx(*app_);
+    ctx.SettingsFolder = tool_.Path();
+    EXPECT_EQ(lintest::ShowPortDiagnosis(ctx, owner, 200, L"COM200", {}), 0) << "nothing chosen";
+    WaitForSingleObject(thread, 20000);
+    CloseHandle(thread);
+    DestroyWindow(owner);
+    EXPECT_EQ(press.result, lintest::DiagPortFailedText(L"COM200", false));
+    EXPECT_EQ(gDiagnosisHelp, (std::vector<DWORD>{19, 19}));
+    EXPECT_EQ(lintest::ContextPage(lintest::HelpRequestContext(19), true, 1), 20);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // second thread while the test's thread runs the dialog's modal loop: the page of
 // each device code, the checks with their messages read from the real message
 // boxes and the focus they leave, Enter moving the focus, the question, the bytes
-// of "Telport3ip.ini" against the fixtures, and a file that cannot be written.
+// of "Telport3ip.ini" against the fixtures, a file that cannot be written, and a
+// damaged file told about before the dialog shows what it could read.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -15,6 +16,7 @@
 #include "ip_detail.h"
 #include "main_form.h"
 #include "set_ippbx.h"
+#include "settings_check.h"
 #include "texts.h"
 #include "wine_helpers.h"
 
@@ -80,7 +82,7 @@ public:
         SendMessageTimeoutW(Dialog(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
     }
     // Waits for a message box of the dialog's thread, reads it and presses button.
-    BoxSeen Answer(int button, const wchar_t *shot = nullptr, DWORD timeoutMs = 15000)
+    BoxSeen Answer(int button, const wchar_t *shot = nullptr, DWORD timeoutMs = 15000, bool mouse = false)
     {
         BoxSeen seen;
         HWND box = wt::WaitForWindow([&] { return wt::FindThreadWindow(tid_, L"#32770"); }, timeoutMs);
@@ -102,7 +104,10 @@ public:
             Shot(shot, box);
         if (const char *hold = getenv("LINTEST_BOX_HOLD_MS"))
             Sleep(static_cast<DWORD>(atoi(hold)) % 30000);
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        if (mouse)
+            wt::ClickWithMouse(GetDlgItem(box, button));
+        else
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
         wt::WaitForWindow([&] { return IsWindow(box) ? nullptr : Dialog(); }, 5000);
         if (IsWindow(Dialog()))
             Settle();
@@ -160,18 +165,21 @@ protected:
 
     std::wstring IniPath() const { return folder_.Path() + L"Telport3ip.ini"; }
 
-    // Runs the dialog for the device on this thread while script drives it.
-    int Run(int32_t kind, const std::function<void(Driver &)> &script, const std::wstring &name = L"模擬 機器")
+    // Runs the dialog for the device on this thread while script drives it. With
+    // boxFirst the script starts at once: a notice comes before the dialog shows.
+    int Run(int32_t kind, const std::function<void(Driver &)> &script, const std::wstring &name = L"模擬 機器",
+            bool boxFirst = false)
     {
         struct Ctx {
             Driver driver;
             const std::function<void(Driver &)> *script;
-        } ctx{Driver(GetCurrentThreadId()), &script};
+            bool boxFirst;
+        } ctx{Driver(GetCurrentThreadId()), &script, boxFirst};
         HANDLE thread = CreateThread(
             nullptr, 0,
             [](LPVOID p) -> DWORD {
                 auto *c = static_cast<Ctx *>(p);
-                if (c->driver.Dialog())
+                if (c->boxFirst || c->driver.Dialog())
                     (*c->script)(c->driver);
                 c->driver.CloseIfOpen();
                 return 0;
@@ -233,11 +241,16 @@ TEST_F(SetIPPBXTest, EachCodeShowsItsPageAndCancelWritesNothing)
         DetailPage page;
         const wchar_t *shot;
         int closeBy; // 0 キャンセル, 1 Escape, 2 the close box
+        const wchar_t *name; // the device's name in the optical list; a made-up one for codes no list has
     };
+    // 226 as the tool lists it: its picture is the guide's.
     const Case cases[] = {
-        {211, DetailPage::Param1, L"detail-page1-211", 0}, {226, DetailPage::Param2, L"detail-page2-226", 1},
-        {241, DetailPage::Param3, L"detail-page3-241", 2}, {255, DetailPage::Param4, L"detail-page4-255", 0},
-        {299, DetailPage::Param5, L"detail-page5-299", 1}, {230, DetailPage::Param9, L"detail-page9-230", 2},
+        {211, DetailPage::Param1, L"detail-page1-211", 0, L"模擬 機器 211"},
+        {226, DetailPage::Param2, L"detail-page2-226", 1, L"アイコム VE-AG1"},
+        {241, DetailPage::Param3, L"detail-page3-241", 2, L"模擬 機器 241"},
+        {255, DetailPage::Param4, L"detail-page4-255", 0, L"模擬 機器 255"},
+        {299, DetailPage::Param5, L"detail-page5-299", 1, L"模擬 機器 299"},
+        {230, DetailPage::Param9, L"detail-page9-230", 2, L"模擬 機器 230"},
     };
     RECT ownerRect;
     GetWindowRect(owner_, &ownerRect);
@@ -293,10 +306,10 @@ TEST_F(SetIPPBXTest, EachCodeShowsItsPageAndCancelWritesNothing)
                 else
                     PostMessageW(d.Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
             },
-            L"模擬 機器 " + std::to_wstring(c.code));
+            c.name);
         EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(seen.caption, L"詳細設定");
-        EXPECT_EQ(seen.kind, L"模擬 機器 " + std::to_wstring(c.code));
+        EXPECT_EQ(seen.kind, c.name);
         EXPECT_EQ(seen.focusAtOpen, idedtHost);
         EXPECT_TRUE(seen.kindReadOnly);
         EXPECT_FALSE(seen.kindTabStop);
@@ -538,6 +551,71 @@ TEST_F(SetIPPBXTest, ReadOnlyFileIsRefusedAndLeftIntact)
     EXPECT_EQ(wt::ReadBytes(IniPath()), old);
     EXPECT_EQ(GetFileAttributesW((IniPath() + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_FALSE(record_.DetailDone) << "nothing recorded";
+}
+
+// A damaged "Telport3ip.ini": the notice names the file (and the lines it could not
+// read) before the dialog shows; it is answered with a mouse click. The dialog then
+// starts from what could be read, and a save keeps the unreadable lines as they were;
+// a file too large to read is never written over.
+TEST_F(SetIPPBXTest, DamagedFileIsToldFirstAndKeptOnSave)
+{
+    const std::string garbage = std::string("\x01\x82\xff\x00\x7f garbage", 13);
+    const std::string damaged = "[IPPBX]\r\nHost=10.0.0.5\r\n" + garbage + "\r\nUser=301\r\n";
+    std::string huge = "[IPPBX]\r\nHost=10.0.0.9\r\n";
+    huge += std::string(1024 * 1024, ';');
+    struct Case {
+        const char *name;
+        std::string bytes;
+        bool wholeFile; // nothing of it could be read
+        const wchar_t *hostShown;
+    } cases[] = {
+        {"a line of random bytes", damaged, false, L"10.0.0.5"},
+        {"larger than 1 MB", huge, true, L""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(wt::WriteBytes(IniPath(), c.bytes));
+        record_ = TDetailRecord();
+        BoxSeen notice, question, after;
+        std::wstring hostShown;
+        const int result = Run(
+            241,
+            [&](Driver &d) {
+                notice = d.Answer(IDOK, c.wholeFile ? L"detail-file-unreadable" : L"detail-lines-unreadable", 15000,
+                                  true);
+                hostShown = d.Text(idedtHost);
+                d.Type(idedtHost, L"192.168.1.20");
+                d.Type(idPageBox, L"201");
+                d.Type(idPageBox + 1, L"abc");
+                d.Type(idPageBox + 2, L"0311112222");
+                d.Type(idPageBox + 3, L"202");
+                d.Click(idbtnSet);
+                question = d.Answer(IDYES);
+                after = d.Answer(IDOK);
+                if (c.wholeFile)
+                    d.Click(idbtnCancel);
+            },
+            L"模擬 機器", true);
+        ASSERT_TRUE(notice.found) << "no notice before the dialog";
+        EXPECT_EQ(notice.text, c.wholeFile ? UnreadableSettingsFileText(IniPath())
+                                           : UnreadableSettingsLinesText(IniPath(), {3}));
+        EXPECT_EQ(hostShown, c.hostShown);
+        EXPECT_NE(question.text.find(L"よろしいですか"), std::wstring::npos) << question.text;
+        const std::string now = wt::ReadBytes(IniPath());
+        if (c.wholeFile) {
+            EXPECT_EQ(result, IDCANCEL);
+            EXPECT_EQ(after.text, DetailSaveFailedText(IniPath()));
+            EXPECT_TRUE(now == c.bytes) << "the file it could not read was written over";
+            EXPECT_FALSE(record_.DetailDone);
+        } else {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_EQ(after.text, L"設定が完了しました  ");
+            EXPECT_NE(now.find("\r\n" + garbage + "\r\n"), std::string::npos) << "the unreadable line was lost";
+            EXPECT_NE(now.find("Host=192.168.1.20"), std::string::npos);
+            EXPECT_NE(now.find("User=201"), std::string::npos);
+            EXPECT_TRUE(record_.DetailDone);
+        }
+    }
 }
 
 } // namespace

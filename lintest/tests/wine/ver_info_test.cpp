@@ -35,6 +35,7 @@ LRESULT CALLBACK OwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 struct Seen {
     std::wstring title, copyright, url, version, count, ipVersion, ipCount, os, memory, memoryLater, percent;
     bool found = false;
+    bool urlUnderlined = false;
 };
 
 // Reads the dialog from a thread of its own, then closes it with the given key.
@@ -46,6 +47,8 @@ struct DialogReader {
     // When set: clicks the address and the icon, then waits until that many lines are
     // in the file before closing.
     std::wstring clickLog;
+    // When set, and LINTEST_SHOT_DIR names a folder: the dialog's picture, <shot>.bmp.
+    std::wstring shot;
     static DWORD WINAPI Run(LPVOID param)
     {
         auto *self = static_cast<DialogReader *>(param);
@@ -58,6 +61,9 @@ struct DialogReader {
         s.title = text(vi::idlblTitle);
         s.copyright = text(vi::idlblCopyright);
         s.url = text(vi::idlblURL);
+        LOGFONTW urlFont = {};
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(dialog, vi::idlblURL), WM_GETFONT, 0, 0));
+        s.urlUnderlined = font && GetObjectW(font, sizeof urlFont, &urlFont) && urlFont.lfUnderline;
         s.version = text(vi::idlblTelportVersion);
         s.count = text(vi::idlblSupportAdapters);
         s.ipVersion = text(vi::idlblTelportIPVersion);
@@ -65,6 +71,13 @@ struct DialogReader {
         s.os = text(vi::idlblOSVersion);
         s.memory = text(vi::idlblMemoryAvailable);
         s.percent = text(vi::idlblMemoryAvailablePer);
+        wchar_t shots[MAX_PATH] = {};
+        if (!self->shot.empty() && GetEnvironmentVariableW(L"LINTEST_SHOT_DIR", shots, MAX_PATH)) {
+            Sleep(400); // drawn
+            RECT r;
+            GetWindowRect(dialog, &r);
+            wt::SaveScreenImage(r, std::wstring(shots) + L"\\" + self->shot + L".bmp");
+        }
         // Take 256 MB of physical memory: the next tick shows less available.
         const SIZE_T size = 256u << 20;
         auto *block = static_cast<char *>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -122,17 +135,18 @@ protected:
     void TearDown() override { DestroyWindow(owner_); }
 
     // Runs the dialog with the IP-line simulator reporting `ipVersion`.
-    Seen Show(uint32_t ipVersion, WPARAM closeKey, bool pressF1, const std::wstring &clickLog = L"")
+    Seen Show(uint32_t ipVersion, WPARAM closeKey, bool pressF1, const std::wstring &clickLog = L"",
+              const std::wstring &contact = kSupportContact, const std::wstring &shot = L"")
     {
         tool_.Write(L"Telport3ip", "[Simulator]\r\nVersion=" + std::to_string(ipVersion) + "\r\n");
         TToolContext ctx(*app_);
         ctx.ToolFolder = tool_.Path();
         ctx.Settings.UseBelleBox = false;
         ctx.Settings.UseOGW = false;
-        DialogReader reader{GetCurrentThreadId(), closeKey, pressF1, {}, clickLog};
+        DialogReader reader{GetCurrentThreadId(), closeKey, pressF1, {}, clickLog, shot};
         HANDLE thread = CreateThread(nullptr, 0, DialogReader::Run, &reader, 0, nullptr);
         const DWORD start = GetTickCount();
-        ShowVersionInfo(ctx, owner_);
+        ShowVersionInfo(ctx, owner_, contact);
         lastShowMs_ = GetTickCount() - start;
         WaitForSingleObject(thread, 20000);
         CloseHandle(thread);
@@ -156,11 +170,11 @@ TEST_F(VersionInfoTest, LabelsMemoryTimerHelpAndClose)
 {
     const int analogCount = RawCount(0);
     ASSERT_GT(analogCount, 40);
-    Seen s = Show(0x01000004, VK_ESCAPE, true);
+    Seen s = Show(0x01000004, VK_ESCAPE, true, L"", kSupportContact, L"version-dialog");
     ASSERT_TRUE(s.found);
     EXPECT_EQ(s.title, L"トリカモ 接続テストツール  Version 2.0");
     EXPECT_EQ(s.copyright, L"Copyright (C) Kovato");
-    EXPECT_EQ(s.url, kMakerUrl);
+    EXPECT_EQ(s.url, SupportContactOf(kSupportContact).text) << "the build's support contact";
     EXPECT_EQ(s.version, L":  2.0.0.9");
     EXPECT_EQ(s.count, AdapterCountText(analogCount)); // not corrected
     EXPECT_EQ(s.ipVersion, L":  1.0.0.4");
@@ -221,7 +235,7 @@ TEST_F(VersionInfoTest, AddressAndIconHandThePagesToTheSystemsRundll32)
     ASSERT_TRUE(CopyFileW((wt::ExeFolder() + L"rundll32-standin\\rundll32.exe").c_str(),
                           (tool_.Path() + L"rundll32.exe").c_str(), FALSE));
 
-    Seen s = Show(0x01000004, VK_ESCAPE, false, log);
+    Seen s = Show(0x01000004, VK_ESCAPE, false, log, L"https://support.kovato.co.jp/");
     const std::string recorded = wt::ReadBytes(log);
 
     RegDeleteValueW(overrides, L"rundll32.exe");
@@ -230,10 +244,22 @@ TEST_F(VersionInfoTest, AddressAndIconHandThePagesToTheSystemsRundll32)
     DeleteFileW(log.c_str());
 
     ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.url, L"https://support.kovato.co.jp/");
+    EXPECT_TRUE(s.urlUnderlined) << "a link";
     const std::string site(s.url.begin(), s.url.end());
     EXPECT_EQ(recorded, "cmdline rundll32.exe url.dll,FileProtocolHandler " + site + "\n" +
                             "cmdline rundll32.exe url.dll,FileProtocolHandler " + site + "products/ferola19/\n");
     EXPECT_TRUE(wt::ReadBytes(tool_.Path() + L"standin.log").empty());
+}
+
+// A build without a support contact says so where the address stands, as plain text
+// rather than a link.
+TEST_F(VersionInfoTest, WithoutASupportContactTheAddressLineSaysNoneIsConfigured)
+{
+    Seen s = Show(0x01000004, VK_ESCAPE, false, L"", L"");
+    ASSERT_TRUE(s.found);
+    EXPECT_EQ(s.url, L"サポート窓口は設定されていません");
+    EXPECT_FALSE(s.urlUnderlined) << "no link";
 }
 
 // The real tool under the system versions the test prefix reports for it: its

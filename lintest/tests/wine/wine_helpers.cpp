@@ -336,6 +336,48 @@ bool PressKey(HWND window, WORD vk)
     return SendInput(2, keys, sizeof(INPUT)) == 2;
 }
 
+namespace {
+
+// One step of the mouse at a point of the screen through SendInput (absolute pointer
+// positions run from 0 to 65535 across the screen).
+bool MouseStep(POINT at, DWORD flags)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT step = {};
+    step.type = INPUT_MOUSE;
+    step.mi.dx = MulDiv(at.x, 65535, width - 1);
+    step.mi.dy = MulDiv(at.y, 65535, height - 1);
+    step.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+    return SendInput(1, &step, sizeof(INPUT)) == 1;
+}
+
+// The pointer moved to a point, and there once it rests (read twice; bounded wait).
+bool MovePointerTo(POINT at)
+{
+    if (!MouseStep(at, MOUSEEVENTF_MOVE))
+        return false;
+    const DWORD start = GetTickCount();
+    for (int still = 0; still < 2;) {
+        if (GetTickCount() - start > 5000)
+            return false;
+        Sleep(20);
+        POINT now = {};
+        GetCursorPos(&now);
+        still = std::abs(now.x - at.x) <= 1 && std::abs(now.y - at.y) <= 1 ? still + 1 : 0;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ClickAt(POINT at)
+{
+    if (!MovePointerTo(at) || !MouseStep(at, MOUSEEVENTF_LEFTDOWN))
+        return false;
+    Sleep(50);
+    return MouseStep(at, MOUSEEVENTF_LEFTUP);
+}
+
 bool ClickWithMouse(HWND control)
 {
     if (!control || !BringForward(control))
@@ -353,37 +395,15 @@ bool ClickWithMouse(HWND control)
         RECT r = {};
         GetWindowRect(control, &r);
         const POINT target = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        // Absolute pointer positions run from 0 to 65535 across the screen.
-        const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-        INPUT steps[3] = {};
-        for (INPUT &step : steps) {
-            step.type = INPUT_MOUSE;
-            step.mi.dx = MulDiv(target.x, 65535, width - 1);
-            step.mi.dy = MulDiv(target.y, 65535, height - 1);
-        }
-        steps[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        steps[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-        steps[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-        // The pointer first; the press once it rests on the control (read twice).
-        if (SendInput(1, steps, sizeof(INPUT)) != 1)
+        // The pointer first; the press once it rests on the control.
+        if (!MovePointerTo(target) || !MouseStep(target, MOUSEEVENTF_LEFTDOWN))
             return false;
-        DWORD start = GetTickCount();
-        for (int still = 0; still < 2;) {
-            if (GetTickCount() - start > 5000)
-                return false;
-            Sleep(20);
-            POINT at = {};
-            GetCursorPos(&at);
-            still = std::abs(at.x - target.x) <= 1 && std::abs(at.y - target.y) <= 1 ? still + 1 : 0;
-        }
-        if (SendInput(1, steps + 1, sizeof(INPUT)) != 1)
-            return false;
-        start = GetTickCount();
+        const DWORD start = GetTickCount();
         while (!captured() && GetTickCount() - start < 2000)
             Sleep(10);
         const bool took = captured();
         // Released in any case: the button must not stay down.
-        if (SendInput(1, steps + 2, sizeof(INPUT)) != 1)
+        if (!MouseStep(target, MOUSEEVENTF_LEFTUP))
             return false;
         if (took)
             return true;

@@ -96,6 +96,10 @@ bool PressKey(HWND window, WORD vk);
 // left button goes down and up through SendInput. False when the window could not be
 // brought forward or the input was refused.
 bool ClickWithMouse(HWND control);
+// A left click at a point of the screen (an item of a drop-down list, say): the pointer
+// moved there and resting, then the button down and up through SendInput. Nothing is
+// brought forward first.
+bool ClickAt(POINT at);
 
 // Pumps this thread's messages until done() or timeoutMs.
 bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs);

@@ -3,7 +3,7 @@
 ;
 ; Built by build_setup.cmake, which passes:
 ;   ARCH        win32 (the shipped 32-bit setup) or win64 (the x86_64 twin for the Wine tests)
-;   DIST        folder with the tool's files (dist/win32 or dist/win64)
+;   DIST        folder with the tool's files (dist/lintest/win32 or dist/lintest/win64)
 ;   ICON        the tool's icon, also the setup's
 ;   NOTE        the generated "操作ガイドの使用について.txt"
 ;   OUTFILE     the setup program to write

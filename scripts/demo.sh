@@ -35,7 +35,7 @@ if [ -n "$usb" ]; then
   trap tp_wine_down EXIT
   tp_wine_up "$root/build/win64"
   echo "demo: telport-monitor on a USB terminal adapter (type 36), simulated by the ITUSB.DLL simulator"
-  bash monitor/tests/wine/monitor_usb.sh build/win64/wine-run.sh "$root/dist/win64" 36 "$seconds"
+  bash monitor/tests/wine/monitor_usb.sh build/win64/wine-run.sh "$root/dist/tools/win64" 36 "$seconds"
   exit $?
 fi
 echo "demo: building"
@@ -48,6 +48,6 @@ trap 'tp_cable_down "$work"' EXIT
 tp_cable_up "$work" --com 3 --script scripts/demo-calls.txt
 
 echo "demo: telport-monitor on COM3, simulated NTT number display adapter (device log: $work/devsim.log)"
-TP_RUN_SECONDS=$((seconds + 60)) tp_cable_run "$work" dist/win64/telport-monitor.exe --type 2 --port 3 --seconds "$seconds" | tr -d '\r'
+TP_RUN_SECONDS=$((seconds + 60)) tp_cable_run "$work" dist/tools/win64/telport-monitor.exe --type 2 --port 3 --seconds "$seconds" | tr -d '\r'
 echo "demo: what the device received from the library (ACK = 06):"
 grep ' rx ' "$work/devsim.log" | sed 's/^/  /'

@@ -15,6 +15,7 @@
 #     --script FILE   the simulator plays FILE (devsim commands) once started
 #     --second-com N  a second cable with its own device simulator, its host end as
 #                     COM<N> (both lines of the library at once on two ports)
+#     --second-script FILE  the second simulator plays FILE once started
 #     --seconds S     how long the world lives at most (default 3600)
 #   tp_cable_run WORK PROGRAM ARGS...   run a Windows program in it, at most
 #                   $TP_RUN_SECONDS (default 290: under a Wine test's 300 s limit)
@@ -63,7 +64,7 @@ tp_cable_tools() {
 tp_cable_up() {
   local work="${1:?tp_cable_up WORK [options]}"
   shift
-  local display=x lang=ja_JP.UTF-8 com=3 com_high="" script="" seconds=3600 com2=""
+  local display=x lang=ja_JP.UTF-8 com=3 com_high="" script="" seconds=3600 com2="" script2=""
   while [ $# -gt 0 ]; do
     case "$1" in
       --gui) display=desktop; shift ;;
@@ -74,6 +75,7 @@ tp_cable_up() {
       --script) script="$2"; shift 2 ;;
       --seconds) seconds="$2"; shift 2 ;;
       --second-com) com2="$2"; shift 2 ;;
+      --second-script) script2="$2"; shift 2 ;;
       *) echo "tp_cable_up: unknown option $1" >&2; return 2 ;;
     esac
   done
@@ -140,8 +142,10 @@ tp_cable_up() {
   echo "export TP_DEVSIM_PORT='$(cat "$work/devsim.port")'" >>"$work/env"
   if [ -n "$com2" ]; then
     rm -f "$work/devsim2.port" "$work/devsim2.log"
-    "$TP_DEVSIM" --state "$state2" --port 0 --port-file "$work/devsim2.port" --log "$work/devsim2.log" \
-      --max-seconds "$seconds" </dev/null >"$work/devsim2.out" 2>&1 &
+    local args2=(--state "$state2" --port 0 --port-file "$work/devsim2.port" --log "$work/devsim2.log"
+                 --max-seconds "$seconds")
+    [ -n "$script2" ] && args2+=(--script "$script2")
+    "$TP_DEVSIM" "${args2[@]}" </dev/null >"$work/devsim2.out" 2>&1 &
     echo $! >"$work/devsim2.pid"
     for _ in $(seq 1 100); do [ -s "$work/devsim2.port" ] && break; sleep 0.05; done
     if [ ! -s "$work/devsim2.port" ]; then

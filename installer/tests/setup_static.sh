@@ -5,10 +5,12 @@
 # folder that also holds the console host, vendor-library stand-ins, a guide and
 # the IP-line simulator in place of the library, packs the guide and none of the
 # others, and says in its note that the IP-line library is the simulator.
-# Usage: setup_static.sh OBJDUMP SETUP DIST_DIR VERSION [MAKENSIS BUILD_SETUP_CMAKE [SHIPS_REAL]]
-# SHIPS_REAL=1: the build made the real Telport3ip.dll; the simulator is in DIST_DIR/simulators/.
+# Usage: setup_static.sh OBJDUMP SETUP DIST_DIR VERSION [MAKENSIS BUILD_SETUP_CMAKE [SHIPS_REAL [SIMULATORS]]]
+# DIST_DIR: the wizard's folder (dist/lintest/win32). SHIPS_REAL=1: the build made the
+# real Telport3ip.dll; the simulator is in SIMULATORS (default DIST_DIR/simulators).
 set -u
 objdump=$1 setup=$2 dist=$3 version=$4 makensis=${5:-} build_setup=${6:-} ships_real=${7:-0}
+simulators=${8:-$dist/simulators}
 fail=0
 say_fail() { echo "FAIL: $*"; fail=1; }
 sevenzip=$(command -v 7zz || command -v 7z) || { echo "FAIL: no 7zz/7z (Debian package 7zip)"; exit 1; }
@@ -60,7 +62,7 @@ check_contents() {
 
 # The setup recognises the simulator by the mark in its version resource; a build
 # of the simulator without it would be packed as if it were the real library.
-simulator="$dist/simulators/Telport3ip.dll"
+simulator="$simulators/Telport3ip.dll"
 if [ -f "$simulator" ] && ! is_simulator "$simulator"; then
   say_fail "simulators/Telport3ip.dll is the simulator but its version resource does not say SIMULATOR"
 fi
@@ -101,7 +103,7 @@ if [ -n "$makensis" ]; then
   mkdir -p "$mixed"
   for f in "${tool_files[@]}"; do cp "$dist/$f" "$mixed/"; done
   # A package made with the simulator in the library's place says so in its note.
-  [ -f "$simulator" ] && cp "$simulator" "$dist/simulators/Telport3ip" "$mixed/"
+  [ -f "$simulator" ] && cp "$simulator" "$simulators/Telport3ip" "$mixed/"
   printf '%%PDF-1.4\n%% a guide\n' >"$mixed/$guide"
   for f in ITUSB.DLL NDA_P1.dll telport-monitor.exe; do printf 'stand-in %s\n' "$f" >"$mixed/$f"; done
   if cmake -DMAKENSIS="$makensis" -DARCH=win32 -DDIST_DIR="$mixed" -DOUT_FILE="$work/mixed-setup.exe" \

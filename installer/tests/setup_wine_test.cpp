@@ -1,5 +1,5 @@
 // The real setup program (the x86_64 twin of the shipped one) in a fresh Wine prefix:
-// silent install, the installed files against dist/win64 byte for byte, the Start
+// silent install, the installed files against dist/lintest/win64 byte for byte, the Start
 // menu shortcuts read through the shell link interface, the uninstall entry, the
 // installed tool starting from its folder, an upgrade from a lower version, the
 // silent uninstall that leaves the settings alone, and the uninstaller's question on

@@ -1,5 +1,5 @@
 # The operation guide "操作ガイド.pdf": HTML with print CSS, turned into PDF by
-# WeasyPrint with the IPA fonts embedded, beside the program in bin/ and dist/.
+# WeasyPrint with the IPA fonts embedded, beside the program in bin/ and dist/lintest/<arch>/.
 # Screenshots come from docs/screenshots/ when they exist there; until then their
 # place prints as a dashed frame.
 find_program(TP_WEASYPRINT weasyprint)
@@ -59,8 +59,8 @@ if(TP_WEASYPRINT)
   add_custom_command(OUTPUT ${LINTEST_GUIDE_PDF}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin
     COMMAND ${TP_WEASYPRINT} -q ${CMAKE_CURRENT_BINARY_DIR}/guide/guide.html ${LINTEST_GUIDE_PDF}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${TP_DIST_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LINTEST_GUIDE_PDF} ${TP_DIST_DIR}/
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TP_LINTEST_DIST_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LINTEST_GUIDE_PDF} ${TP_LINTEST_DIST_DIR}/
     DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/guide/guide.html ${CMAKE_CURRENT_BINARY_DIR}/guide/guide.css
             ${LINTEST_GUIDE_SHOT_FILES}
     COMMENT "Operation guide (PDF)"

@@ -40,4 +40,4 @@ target_compile_options(Lintest PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-finput-charset
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/lintest.rc APPEND PROPERTY OBJECT_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/lintest.ico ${CMAKE_CURRENT_LIST_DIR}/lintest.manifest)
 tp_warnings(Lintest)
-tp_deliver(Lintest)
+tp_deliver(Lintest ${TP_LINTEST_DIST_DIR})

@@ -3,7 +3,7 @@
 # other, each through tests/bench/run_bench.sh (its own cable world), keeps their
 # output in BUILD_DIR/perf-table/, and prints one markdown table, per line family
 # beside its floor, then the host-wide figures. The shipped sizes come from the
-# i686 build's dist/win32/ when it was built. About 6-8 minutes.
+# i686 build's dist/win32/ and dist/lintest/win32/ when it was built. About 6-8 minutes.
 #
 #   tests/bench/perf_table.sh [--build BUILD_DIR] [--quick] [--table-only]
 #     --quick       small counts, to try the script (figures not for the record)
@@ -143,10 +143,10 @@ echo "| \`Lintest.exe\` start → first page painted | empty Win32 program start
 dist="$root/dist/win32"
 if [ -f "$dist/Telport3.dll" ]; then
   sizes=""
-  for f in Telport3.dll Lintest.exe; do
-    [ -f "$dist/$f" ] && sizes="$sizes\`$f\` $(stat -c %s "$dist/$f" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta') B, "
+  for f in "$dist/Telport3.dll" "$root/dist/lintest/win32/Lintest.exe"; do
+    [ -f "$f" ] && sizes="$sizes\`$(basename "$f")\` $(stat -c %s "$f" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta') B, "
   done
-  echo "| Shipped sizes (i686, \`dist/win32/\`) | | | ${sizes%, } | | | | | | |"
+  echo "| Shipped sizes (i686, \`dist/win32/\`, \`dist/lintest/win32/\`) | | | ${sizes%, } | | | | | | |"
 else
   echo "| Shipped sizes | | | no dist/win32 (build the win32 preset) | | | | | | |"
 fi

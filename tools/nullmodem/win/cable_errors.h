@@ -8,7 +8,9 @@
 // nothing else: no other module, no other function) with a call of the real one
 // that adds the flags waiting in the cable's state file, and takes them from there,
 // as one ClearCommError of a real port reads and clears its error flags. The state
-// file is $NULLMODEM_STATE, reached through Wine's Z: drive.
+// file is $NULLMODEM_STATE, reached through Wine's Z: drive; with a second cable
+// ($NULLMODEM_STATE2) each port takes the flags of the cable whose host end it is
+// (the port handle's name, \??\Z:\dev\pts\N, against each cable's host pty).
 //
 // Used by test programs that load Telport3.dll themselves, and by cable_errors.dll
 // (cable_errors_dll.cpp), which the wizard's GUI tests load into Lintest.exe.
@@ -23,19 +25,17 @@
 
 namespace cable {
 
-inline cable_state *&MappedState()
+inline cable_state *&MappedState(int cable = 0)
 {
-    static cable_state *state = nullptr;
-    return state;
+    static cable_state *states[2] = {nullptr, nullptr};
+    return states[cable & 1];
 }
 
-// The cable's state file, mapped shared; null when there is no cable.
-inline cable_state *MapState()
+// One state file named by an environment variable, mapped shared; null when absent.
+inline cable_state *MapStateFile(const char *variable)
 {
-    if (MappedState())
-        return MappedState();
     char path[MAX_PATH + 2] = {'Z', ':'};
-    const DWORD n = GetEnvironmentVariableA("NULLMODEM_STATE", path + 2, MAX_PATH);
+    const DWORD n = GetEnvironmentVariableA(variable, path + 2, MAX_PATH);
     if (n == 0 || n >= MAX_PATH || path[2] != '/')
         return nullptr;
     for (char *c = path; *c; ++c)
@@ -57,8 +57,62 @@ inline cable_state *MapState()
         UnmapViewOfFile(view);
         state = nullptr;
     }
-    MappedState() = state;
     return state;
+}
+
+// The cable's state file, mapped shared; null when there is no cable. The second
+// cable's, when there is one, is mapped at the same time (MappedState(1)).
+inline cable_state *MapState()
+{
+    if (MappedState())
+        return MappedState();
+    MappedState() = MapStateFile("NULLMODEM_STATE");
+    if (MappedState() && !MappedState(1))
+        MappedState(1) = MapStateFile("NULLMODEM_STATE2");
+    return MappedState();
+}
+
+// True when the NT name of a port ("\\??\\Z:\\dev\\pts\\0") ends in the pty path
+// ("/dev/pts/0"), separators aside.
+inline bool NameIsPty(const wchar_t *name, unsigned length, const char *pty)
+{
+    unsigned ptyLength = 0;
+    while (ptyLength < 63 && pty[ptyLength])
+        ++ptyLength;
+    if (ptyLength == 0 || length < ptyLength + 2 || name[length - ptyLength - 1] != L':')
+        return false;
+    for (unsigned i = 0; i < ptyLength; ++i) {
+        const wchar_t c = name[length - ptyLength + i];
+        const wchar_t want = pty[i] == '/' ? L'\\' : static_cast<wchar_t>(pty[i]);
+        if (c != want)
+            return false;
+    }
+    return true;
+}
+
+// The state of the cable whose host end `port` is: the second cable's when the port's
+// name is its host pty, else the first cable's.
+inline cable_state *StateOfPort(HANDLE port)
+{
+    cable_state *second = MappedState(1);
+    if (!second)
+        return MappedState();
+    using QueryObject = LONG(WINAPI *)(HANDLE, int, void *, ULONG, ULONG *);
+    static QueryObject query = nullptr;
+    if (!query)
+        query = reinterpret_cast<QueryObject>(
+            reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    struct {
+        USHORT length, maximumLength;
+        wchar_t *buffer;
+        wchar_t text[260];
+    } name; // not zero-filled: cable_errors.dll has no memset
+    name.buffer = nullptr;
+    ULONG returned = 0;
+    if (query && query(port, 1 /* ObjectNameInformation */, &name, sizeof name, &returned) == 0 && name.buffer &&
+        NameIsPty(name.buffer, name.length / 2u, second->end[CABLE_END_HOST].path))
+        return second;
+    return MappedState();
 }
 
 // Module and function names of the import table, ASCII letters without regard to case.
@@ -75,7 +129,7 @@ inline BOOL WINAPI ClearCommErrorOnCable(HANDLE port, LPDWORD errors, LPCOMSTAT 
 {
     const BOOL ok = ClearCommError(port, errors, status);
     if (ok && errors && MappedState())
-        *errors |= cable_errors_take(MappedState());
+        *errors |= cable_errors_take(StateOfPort(port));
     return ok;
 }
 

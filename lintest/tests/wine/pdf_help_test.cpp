@@ -493,31 +493,48 @@ TEST_F(PdfHelpTest, TheToolsWindowsOpenTheirPagesOnceAndCloseTheGuideAtTheEnd)
     }
 }
 
+// Stands for the main window (its outer size) as the owner of a dialog, and keeps the
+// help contexts the dialog asks it for, in order.
+class HelpOwner {
+public:
+    HelpOwner()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"HelpRequestOwner";
+        RegisterClassW(&wc); // fails harmlessly when already registered
+        Asked().clear();
+        hwnd = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_POPUP | WS_VISIBLE, 150, 60, 485, 520, nullptr,
+                               nullptr, wc.hInstance, nullptr);
+    }
+    ~HelpOwner() { DestroyWindow(hwnd); }
+    static std::vector<DWORD> &Asked()
+    {
+        static std::vector<DWORD> asked;
+        return asked;
+    }
+    HWND hwnd = nullptr;
+
+private:
+    static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg == WM_HELP) {
+            Asked().push_back(lintest::HelpRequestContext(reinterpret_cast<const HELPINFO *>(lParam), 16));
+            return TRUE;
+        }
+        return DefWindowProcW(wnd, msg, wParam, lParam);
+    }
+};
+
 // F1 pressed in the detail settings dialog asks its owner (the main window) once for
 // the help context 17, which the viewer turns into DDE page 18 and command-line page
 // 19. The Escape after it comes later in the input, so a second request of the same
 // key press would be recorded before the dialog closes.
-std::vector<DWORD> gDetailHelp;
-LRESULT CALLBACK DetailOwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_HELP) {
-        gDetailHelp.push_back(lintest::HelpRequestContext(reinterpret_cast<const HELPINFO *>(lParam), 16));
-        return TRUE;
-    }
-    return DefWindowProcW(wnd, msg, wParam, lParam);
-}
-
 TEST_F(PdfHelpTest, F1InTheDetailDialogAsksForItsContext)
 {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DetailOwnerProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"DetailHelpOwner";
-    RegisterClassW(&wc);
-    HWND owner = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_POPUP | WS_VISIBLE, 150, 60, 485, 520, nullptr,
-                                 nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(owner, nullptr);
-    gDetailHelp.clear();
+    HelpOwner owner;
+    ASSERT_NE(owner.hwnd, nullptr);
     struct Press {
         DWORD thread;
         static DWORD WINAPI Run(LPVOID p)
@@ -540,38 +557,20 @@ TEST_F(PdfHelpTest, F1InTheDetailDialogAsksForItsContext)
     lintest::TToolContext ctx(*app_);
     ctx.SettingsFolder = tool_.Path();
     lintest::TDetailRecord record;
-    lintest::ShowSetIPPBXDetail(ctx, owner, L"模擬 機器", 221, record);
+    lintest::ShowSetIPPBXDetail(ctx, owner.hwnd, L"模擬 機器", 221, record);
     WaitForSingleObject(thread, 10000);
     CloseHandle(thread);
-    DestroyWindow(owner);
-    EXPECT_EQ(gDetailHelp, std::vector<DWORD>{17});
+    EXPECT_EQ(HelpOwner::Asked(), std::vector<DWORD>{17});
     EXPECT_EQ(lintest::ContextPage(lintest::HelpRequestContext(17), true, 1), 18);
 }
 
 // The port diagnosis dialog asks its owner for help context 19 (guide page 21) on F1
 // and on its "ヘルプ" button, once each. Run on a port this PC does not have: the
 // dialog says so.
-std::vector<DWORD> gDiagnosisHelp;
-LRESULT CALLBACK DiagnosisOwnerProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_HELP) {
-        gDiagnosisHelp.push_back(lintest::HelpRequestContext(reinterpret_cast<const HELPINFO *>(lParam), 16));
-        return TRUE;
-    }
-    return DefWindowProcW(wnd, msg, wParam, lParam);
-}
-
 TEST_F(PdfHelpTest, F1AndTheHelpButtonInThePortDiagnosisAskForItsContext)
 {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DiagnosisOwnerProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"DiagnosisHelpOwner";
-    RegisterClassW(&wc);
-    HWND owner = CreateWindowExW(0, wc.lpszClassName, L"owner", WS_POPUP | WS_VISIBLE, 150, 60, 485, 520, nullptr,
-                                 nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(owner, nullptr);
-    gDiagnosisHelp.clear();
+    HelpOwner owner;
+    ASSERT_NE(owner.hwnd, nullptr);
     struct Press {
         DWORD thread;
         std::wstring result;
@@ -600,12 +599,11 @@ TEST_F(PdfHelpTest, F1AndTheHelpButtonInThePortDiagnosisAskForItsContext)
     HANDLE thread = CreateThread(nullptr, 0, Press::Run, &press, 0, nullptr);
     lintest::TToolContext ctx(*app_);
     ctx.SettingsFolder = tool_.Path();
-    EXPECT_EQ(lintest::ShowPortDiagnosis(ctx, owner, 200, L"COM200", {}), 0) << "nothing chosen";
+    EXPECT_EQ(lintest::ShowPortDiagnosis(ctx, owner.hwnd, 200, L"COM200", {}), 0) << "nothing chosen";
     WaitForSingleObject(thread, 20000);
     CloseHandle(thread);
-    DestroyWindow(owner);
     EXPECT_EQ(press.result, lintest::DiagPortFailedText(L"COM200", false));
-    EXPECT_EQ(gDiagnosisHelp, (std::vector<DWORD>{19, 19}));
+    EXPECT_EQ(HelpOwner::Asked(), (std::vector<DWORD>{19, 19}));
     EXPECT_EQ(lintest::ContextPage(lintest::HelpRequestContext(19), true, 1), 20);
 }
 

@@ -31,31 +31,23 @@ std::string Narrow(const std::wstring &w)
     return s;
 }
 
-// A press of the left button at a point of the screen, as wt::ClickWithMouse makes it.
-bool ClickAt(POINT target)
-{
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT steps[3] = {};
-    for (INPUT &step : steps) {
-        step.type = INPUT_MOUSE;
-        step.mi.dx = MulDiv(target.x, 65535, width - 1);
-        step.mi.dy = MulDiv(target.y, 65535, height - 1);
-    }
-    steps[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    steps[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-    steps[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-    if (SendInput(1, steps, sizeof(INPUT)) != 1)
-        return false;
-    Sleep(200);
-    return SendInput(2, steps + 1, sizeof(INPUT)) == 2;
-}
-
-// A click on row `index` of a list box (its rows start at the top of its client area).
+// A click on row `index` of a list box (its rows start at the top of its client area),
+// made again when the row did not become the selected one, as a person clicks again
+// when nothing happened (under Wine a click can land while a closing box still has
+// the mouse).
 bool ClickRow(HWND list, int index)
 {
     const LRESULT height = SendMessageW(list, LB_GETITEMHEIGHT, 0, 0);
     POINT at = {30, static_cast<LONG>(height * index + height / 2)};
-    return height > 0 && ClientToScreen(list, &at) && ClickAt(at);
+    if (height <= 0 || !ClientToScreen(list, &at))
+        return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!wt::ClickAt(at))
+            return false;
+        if (gui::Eventually([&] { return SendMessageW(list, LB_GETCURSEL, 0, 0) == index; }, 3000))
+            return true;
+    }
+    return false;
 }
 
 // The dialog alone, for the operation guide: <name>.bmp in %LINTEST_SHOTS% (PNG after
@@ -117,30 +109,21 @@ protected:
         }
         if (SendInput(4, keys, sizeof(INPUT)) != 4)
             return false;
-        return wt::WaitForWindow([&] { return wt::FindProcessWindow(tool.Pid(), L"#32768"); }, 10000) != nullptr;
-    }
-
-    static bool Type(WORD vk)
-    {
-        INPUT keys[2] = {};
-        for (INPUT &key : keys) {
-            key.type = INPUT_KEYBOARD;
-            key.ki.wVk = vk;
-            key.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-        }
-        keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        return SendInput(2, keys, sizeof(INPUT)) == 2;
+        if (!wt::WaitForWindow([&] { return wt::FindProcessWindow(tool.Pid(), L"#32768"); }, 10000))
+            return false;
+        // The pop-up shows before the menu's own loop reads keys: a key typed at once can
+        // go to the window under it. A person reads the menu first.
+        Sleep(300);
+        return true;
     }
 
     // "ポートの診断(&D)..." chosen by its access key in the open File menu.
     void OpenDiagnosisFromMenu(gui::Tool &tool, const char *shot = nullptr)
     {
         ASSERT_TRUE(OpenFileMenu(tool)) << "the File menu opened";
-        if (shot) {
-            Sleep(300);
+        if (shot)
             tool.Shot(shot, wt::FindProcessWindow(tool.Pid(), L"#32768"));
-        }
-        ASSERT_TRUE(Type('D'));
+        ASSERT_TRUE(wt::TypeKey('D'));
     }
 
     HWND WaitDialog(gui::Tool &tool)
@@ -166,8 +149,8 @@ TEST_F(PortDiagnosisTest, FindsTheAdapterSavesItsCaptureAndSelectsIt)
 
     // "終了(&X)" stays the File menu's last item: Up in the open menu reaches it.
     ASSERT_TRUE(OpenFileMenu(tool));
-    ASSERT_TRUE(Type(VK_UP));
-    ASSERT_TRUE(Type(VK_RETURN));
+    ASSERT_TRUE(wt::TypeKey(VK_UP));
+    ASSERT_TRUE(wt::TypeKey(VK_RETURN));
     ASSERT_TRUE(tool.AnswerWithMouse(kCloseQuestionText, IDNO));
 
     OpenDiagnosisFromMenu(tool, "diagnosis-menu");

@@ -324,8 +324,11 @@ bool BringForward(HWND window)
 
 bool PressKey(HWND window, WORD vk)
 {
-    if (!BringForward(window))
-        return false;
+    return BringForward(window) && TypeKey(vk);
+}
+
+bool TypeKey(WORD vk)
+{
     INPUT keys[2] = {};
     for (INPUT &key : keys) {
         key.type = INPUT_KEYBOARD;

@@ -91,6 +91,9 @@ std::string ReadBytes(const std::wstring &path);
 // system treats it as keyboard input (for F1 it also makes its help request). False
 // when the window could not be brought forward or the input was refused.
 bool PressKey(HWND window, WORD vk);
+// The same key press to whatever has the keyboard now (an open menu, say), nothing
+// brought forward first.
+bool TypeKey(WORD vk);
 // A mouse click as a person makes it: the control's top-level window is brought to
 // the foreground (bounded wait), the pointer moves to the middle of the control, the
 // left button goes down and up through SendInput. False when the window could not be

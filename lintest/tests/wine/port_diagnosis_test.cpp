@@ -99,6 +99,14 @@ protected:
     {
         if (!wt::PressKey(tool.Main(), VK_SHIFT)) // brings the window forward, changes nothing
             return false;
+        // The pointer out of the menu's way (a pop-up that opens under it highlights the
+        // item it rests on, and Up would start from there): the screen's far corner.
+        INPUT away = {};
+        away.type = INPUT_MOUSE;
+        away.mi.dx = away.mi.dy = 65535;
+        away.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        if (SendInput(1, &away, sizeof(INPUT)) != 1)
+            return false;
         INPUT keys[4] = {};
         const WORD order[4] = {VK_MENU, 'F', 'F', VK_MENU};
         for (int i = 0; i < 4; ++i) {
